@@ -1,0 +1,256 @@
+#include "platform/os/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/os/Disk.h"
+#include "platform/rtl/Exception.h"
+
+namespace platform::os {
+namespace {
+
+QByteArray Encode(const QString& path) { return QFile::encodeName(path); }
+
+bool EntryExists(const QByteArray& path) {
+  struct stat st;
+  return CurrentDisk().Lstat(path, &st) == 0;
+}
+
+// The entry of `folder` equal to `name` ignoring case, first in name order; empty if none.
+QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
+  DIR* dir = ::opendir(Encode(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+  if (!dir) return {};
+  QString best;
+  while (dirent* e = ::readdir(dir)) {
+    const QString entry = QFile::decodeName(e->d_name);
+    if (entry.compare(name, Qt::CaseInsensitive) == 0 && (best.isEmpty() || entry < best))
+      best = entry;
+  }
+  ::closedir(dir);
+  return best;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(kPathDelim);
+  if (slash < 0) return QStringLiteral(".");
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(kPathDelim) + 1); }
+
+}  // namespace
+
+[[noreturn]] void RaiseOSError(int error, const QString& what) {
+  throw rtl::EOSError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))),
+                      error);
+}
+
+QString ResolvePath(const QString& path) {
+  if (path.isEmpty() || EntryExists(Encode(path))) return path;
+  const QStringList parts = path.split(kPathDelim);
+  QString resolved;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QString& part = parts[i];
+    const QString prefix = resolved;
+    if (i > 0) resolved += kPathDelim;
+    if (part.isEmpty() || part == u"." || part == u"..") {
+      resolved += part;
+      continue;
+    }
+    const QString exact = resolved + part;
+    if (EntryExists(Encode(exact))) {
+      resolved = exact;
+      continue;
+    }
+    const QString match = FindEntryIgnoringCase(i == 0 ? QString() : (prefix.isEmpty() ? QStringLiteral("/") : prefix), part);
+    resolved += match.isEmpty() ? part : match;
+  }
+  return resolved;
+}
+
+QByteArray NativePath(const QString& path) { return Encode(ResolvePath(path)); }
+
+bool FileExists(const QString& path) {
+  struct stat st;
+  return !path.isEmpty() && CurrentDisk().Stat(NativePath(path), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const QString& path) {
+  struct stat st;
+  return !path.isEmpty() && CurrentDisk().Stat(NativePath(path), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const QString& path) {
+  if (!FileExists(path)) return false;
+  return CurrentDisk().Unlink(NativePath(path)) == 0;
+}
+
+bool RenameFile(const QString& from, const QString& to) {
+  const QByteArray target = NativePath(to);
+  if (EntryExists(target)) return false;
+  return CurrentDisk().Rename(NativePath(from), target) == 0;
+}
+
+bool ForceDirectories(const QString& path) {
+  if (path.isEmpty()) return false;
+  QString folder = path;
+  while (folder.size() > 1 && folder.endsWith(kPathDelim)) folder.chop(1);
+  if (DirectoryExists(folder)) return true;
+  const QString parent = FolderOf(folder);
+  if (parent != folder && parent != u"." && !ForceDirectories(parent)) return false;
+  const QByteArray native = Encode(ResolvePath(FolderOf(folder)) + kPathDelim + NameOf(folder));
+  return CurrentDisk().Mkdir(native, 0777) == 0 || DirectoryExists(folder);
+}
+
+int64_t FileLastWriteNs(const QString& path) {
+  struct stat st;
+  if (CurrentDisk().Stat(NativePath(path), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+QDateTime FileLastWriteTime(const QString& path) {
+  const int64_t ns = FileLastWriteNs(path);
+  if (ns < 0) return {};
+  return QDateTime::fromMSecsSinceEpoch(ns / 1000000);
+}
+
+bool IsExeName(const QString& name) { return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive); }
+
+AtomicFileWriter::AtomicFileWriter(const QString& target, mode_t mode)
+    : target_(ResolvePath(target)) {
+  if (mode == 0) mode = IsExeName(NameOf(target_)) ? 0755 : 0644;
+  const QString folder = FolderOf(target_);
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    const QString name = QStringLiteral("%1%2.%3")
+                             .arg(QLatin1String(kTempPrefix), NameOf(target_))
+                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    temp_ = Encode(folder + kPathDelim + name);
+    fd_ = CurrentDisk().Open(temp_, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd_ < 0 && errno != EEXIST) RaiseOSError(errno, target_);
+  }
+  if (fd_ < 0) RaiseOSError(EEXIST, target_);
+  // The temporary file is private until complete; it takes its final rights just before
+  // the rename (the creation mode less the umask, as a plain create would give).
+  if (CurrentDisk().Fchmod(fd_, mode & ~CurrentUmask()) != 0) {
+    const int error = errno;
+    Discard();
+    RaiseOSError(error, target_);
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) CurrentDisk().Close(fd_);
+  fd_ = -1;
+  if (!temp_.isEmpty()) CurrentDisk().Unlink(temp_);
+  temp_.clear();
+}
+
+void AtomicFileWriter::Write(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = CurrentDisk().Write(fd_, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      Discard();
+      RaiseOSError(error, target_);
+    }
+    p += n;
+    size -= size_t(n);
+  }
+}
+
+void AtomicFileWriter::Flush() {
+  if (fd_ < 0) RaiseOSError(EBADF, target_);
+  if (CurrentDisk().Fsync(fd_) != 0) {
+    const int error = errno;
+    Discard();
+    RaiseOSError(error, target_);
+  }
+  flushed_ = true;
+}
+
+void AtomicFileWriter::Commit(bool flush_folder) {
+  if (!flushed_) Flush();
+  if (CurrentDisk().Close(fd_) != 0) {
+    fd_ = -1;
+    const int error = errno;
+    Discard();
+    RaiseOSError(error, target_);
+  }
+  fd_ = -1;
+  if (mtime_ns_ >= 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {time_t(mtime_ns_ / 1000000000), long(mtime_ns_ % 1000000000)}};
+    CurrentDisk().SetTimes(temp_, times);
+  }
+  if (CurrentDisk().Rename(temp_, Encode(target_)) != 0) {
+    const int error = errno;
+    Discard();
+    RaiseOSError(error, target_);
+  }
+  temp_.clear();
+  if (flush_folder) SyncDirectory(FolderOf(target_));
+}
+
+void CopyFileAtomic(const QString& from, const QString& to) {
+  const QByteArray source = NativePath(from);
+  const int in = CurrentDisk().Open(source, O_RDONLY);
+  if (in < 0) RaiseOSError(errno, from);
+  struct Closer {
+    int fd;
+    ~Closer() { CurrentDisk().Close(fd); }
+  } closer{in};
+  struct stat st;
+  if (CurrentDisk().Stat(source, &st) != 0) RaiseOSError(errno, from);
+  AtomicFileWriter out(to);
+  std::vector<char> buffer(256 * 1024);
+  for (;;) {
+    const ssize_t n = CurrentDisk().Read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseOSError(errno, from);
+    if (n == 0) break;
+    out.Write(buffer.data(), size_t(n));
+  }
+  out.SetModificationTime(int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+  out.Commit();
+}
+
+void SyncDirectory(const QString& folder) {
+  const int fd = CurrentDisk().Open(NativePath(folder), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  CurrentDisk().Fsync(fd);
+  CurrentDisk().Close(fd);
+}
+
+int RemoveStaleTempFiles(const QString& folder) {
+  DIR* dir = ::opendir(NativePath(folder).constData());
+  if (!dir) return 0;
+  std::vector<QByteArray> stale;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strncmp(e->d_name, kTempPrefix, std::strlen(kTempPrefix)) == 0)
+      stale.push_back(NativePath(folder) + '/' + e->d_name);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const QByteArray& path : stale) removed += CurrentDisk().Unlink(path) == 0;
+  return removed;
+}
+
+}  // namespace platform::os

@@ -1,0 +1,91 @@
+// File operations with the name semantics of the workstations this suite came from: a name
+// in a folder is found whatever its letter case (KOVA.INI, Kova.ini and kova.ini are one
+// file), new files are created under the name given, and no file is ever written in place.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace platform::os {
+
+/// The native separator of this workstation.
+inline constexpr char16_t kPathDelim = u'/';
+
+/// Resolves a path against the disk ignoring letter case: each component that does not
+/// exist as written is replaced by the folder's entry that equals it ignoring case (the
+/// first one in name order when several do). Components with no match stay as written,
+/// so the result names the file to create when nothing matches.
+QString ResolvePath(const QString& path);
+
+/// Encoded native path of ResolvePath(path), ready for Disk calls.
+QByteArray NativePath(const QString& path);
+
+bool FileExists(const QString& path);       ///< an existing non-folder entry (links followed)
+bool DirectoryExists(const QString& path);  ///< an existing folder (links followed)
+bool DeleteFile(const QString& path);       ///< true when a file was removed
+/// Renames without overwriting: false when the target exists or the rename fails.
+bool RenameFile(const QString& from, const QString& to);
+/// Creates the folder and all missing parents; true when the folder exists afterwards.
+bool ForceDirectories(const QString& path);
+
+/// Last write time of a file; invalid when the file does not exist.
+QDateTime FileLastWriteTime(const QString& path);
+/// Last write time in nanoseconds since the epoch; -1 when the file does not exist.
+int64_t FileLastWriteNs(const QString& path);
+
+/// Files whose name ends in ".exe", in any letter case, are made executable when written.
+bool IsExeName(const QString& name);
+
+/// Writes a file whole or not at all: the bytes go to a unique temporary file in the target's
+/// folder, which Commit() flushes to disk and renames over the target (then flushes the
+/// folder). Until Commit() the target is untouched; destroying the writer uncommitted removes
+/// the temporary file. Failures raise EOSError naming the target. Not thread-safe.
+class AtomicFileWriter {
+ public:
+  /// Opens the temporary file beside `target` (resolved ignoring case). `mode` is the file's
+  /// permission before the umask; 0 chooses 0644, or 0755 for an ".exe" name.
+  explicit AtomicFileWriter(const QString& target, mode_t mode = 0);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(const void* data, size_t size);
+  void Write(const QByteArray& bytes) { Write(bytes.constData(), size_t(bytes.size())); }
+  /// Sets the modification time the file will carry (nanoseconds since the epoch).
+  void SetModificationTime(int64_t ns) { mtime_ns_ = ns; }
+  /// Flushes the data, renames it over the target and flushes the folder.
+  void Commit(bool flush_folder = true);
+  /// Flushes the data now without renaming; lets a caller flush many files before renaming.
+  void Flush();
+  /// The resolved path the file will have.
+  const QString& Target() const { return target_; }
+
+ private:
+  void Discard();
+  QString target_;
+  QByteArray temp_;
+  int fd_ = -1;
+  bool flushed_ = false;
+  int64_t mtime_ns_ = -1;
+};
+
+/// Copies a file whole through a fixed-size buffer with AtomicFileWriter, keeping the source's
+/// modification time. Raises EOSError when the source cannot be read or the target written;
+/// the previous target stays in place then.
+void CopyFileAtomic(const QString& from, const QString& to);
+
+/// Flushes a folder's entries (after renames into it).
+void SyncDirectory(const QString& folder);
+
+/// The prefix of the temporary files that AtomicFileWriter leaves when killed.
+inline constexpr const char* kTempPrefix = ".kova-tmp-";
+/// Removes temporary files left in the folder by a killed run; returns how many.
+int RemoveStaleTempFiles(const QString& folder);
+
+/// Raises EOSError for the errno value, with the system's text and the path concerned.
+[[noreturn]] void RaiseOSError(int error, const QString& what);
+
+}  // namespace platform::os

@@ -1,0 +1,21 @@
+// What the running process knows about itself: its program file and its environment.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::os {
+
+/// Full path of the running program file (from /proc/self/exe). A test may set another one
+/// with SetExecutablePathForTesting, to run the settings logic against a scratch folder.
+QString ExecutablePath();
+void SetExecutablePathForTesting(const QString& path);
+
+/// The environment variable's value; empty when unset.
+QString GetEnvironmentVariable(const QString& name);
+
+/// The program's own command-line arguments, after the program name, as the program got them.
+QStringList CommandLineArguments();
+void SetCommandLineArguments(const QStringList& arguments);
+
+}  // namespace platform::os
