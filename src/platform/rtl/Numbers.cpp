@@ -37,8 +37,8 @@ int64_t ParseInteger(const QString& text, int64_t min, int64_t max) {
 }  // namespace
 
 int StrToInt(const QString& text) {
-  return static_cast<int>(ParseInteger(text, std::numeric_limits<int>::min(),
-                                       std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      ParseInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int64_t StrToInt64(const QString& text) {

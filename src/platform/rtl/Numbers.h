@@ -16,6 +16,8 @@ int StrToInt(const QString& text);
 int64_t StrToInt64(const QString& text);
 
 /// IntToStr: decimal, no leading zeros.
-inline QString IntToStr(int64_t value) { return QString::number(value); }
+inline QString IntToStr(int64_t value) {
+  return QString::number(value);
+}
 
 }  // namespace platform::rtl
