@@ -84,8 +84,9 @@ TEST_F(UpdateWindowTest, LayoutAsDesigned) {
             QRect(12, 104, 505, 21));
   EXPECT_EQ(form.ProgressBar->TotalParts(), 0);
   EXPECT_EQ(form.ProgressBar->PartsComplete(), 0);
-  EXPECT_EQ(QRect(form.Image1->Left(), form.Image1->Top(), form.Image1->Width(), form.Image1->Height()),
-            QRect(447, 2, 79, 79));
+  EXPECT_EQ(
+      QRect(form.Image1->Left(), form.Image1->Top(), form.Image1->Width(), form.Image1->Height()),
+      QRect(447, 2, 79, 79));
   EXPECT_FALSE(form.Memo1->Visible());
   EXPECT_GE(form.SpeedButton1->Top(), form.ClientHeight());  // below the visible area
   EXPECT_EQ(form.Timer1->Interval(), 2000);
@@ -120,7 +121,8 @@ TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndEnds) {
   TempDir tmp;
   ASSERT_TRUE(QFile::copy(UpdaterProgram(), tmp.file("Ventrelo")));
   QFile::setPermissions(tmp.file("Ventrelo"), QFile::ReadOwner | QFile::ExeOwner);
-  const ProgramResult run = RunProgram(tmp.file("Ventrelo"), {"a", "b c"}, tmp.path(), HeadlessEnvironment());
+  const ProgramResult run =
+      RunProgram(tmp.file("Ventrelo"), {"a", "b c"}, tmp.path(), HeadlessEnvironment());
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_GE(run.elapsed_ms, 1900);  // the timer fires two seconds after start, not before
