@@ -15,25 +15,52 @@ Disk::~Disk() = default;
 int Disk::Open(const QByteArray& path, int flags, mode_t mode) {
   return ::open(path.constData(), flags | O_CLOEXEC, mode);
 }
-ssize_t Disk::Read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
-ssize_t Disk::Write(int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); }
-int Disk::Fsync(int fd) { return ::fsync(fd); }
-int Disk::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int Disk::Close(int fd) { return ::close(fd); }
+ssize_t Disk::Read(int fd, void* buffer, size_t size) {
+  return ::read(fd, buffer, size);
+}
+ssize_t Disk::Write(int fd, const void* buffer, size_t size) {
+  return ::write(fd, buffer, size);
+}
+int Disk::Fsync(int fd) {
+  return ::fsync(fd);
+}
+int Disk::Fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
+}
+int Disk::Close(int fd) {
+  return ::close(fd);
+}
 int Disk::Rename(const QByteArray& from, const QByteArray& to) {
   return ::rename(from.constData(), to.constData());
 }
-int Disk::Unlink(const QByteArray& path) { return ::unlink(path.constData()); }
-int Disk::Mkdir(const QByteArray& path, mode_t mode) { return ::mkdir(path.constData(), mode); }
-int Disk::Stat(const QByteArray& path, struct stat* st) { return ::stat(path.constData(), st); }
-int Disk::Lstat(const QByteArray& path, struct stat* st) { return ::lstat(path.constData(), st); }
+int Disk::Link(const QByteArray& from, const QByteArray& to) {
+  return ::link(from.constData(), to.constData());
+}
+int Disk::Unlink(const QByteArray& path) {
+  return ::unlink(path.constData());
+}
+int Disk::Mkdir(const QByteArray& path, mode_t mode) {
+  return ::mkdir(path.constData(), mode);
+}
+int Disk::Stat(const QByteArray& path, struct stat* st) {
+  return ::stat(path.constData(), st);
+}
+int Disk::Lstat(const QByteArray& path, struct stat* st) {
+  return ::lstat(path.constData(), st);
+}
 int Disk::SetTimes(const QByteArray& path, const struct timespec times[2]) {
   return ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
-Disk& CurrentDisk() { return *current_disk; }
+Disk& CurrentDisk() {
+  return *current_disk;
+}
 
-ScopedDisk::ScopedDisk(Disk& disk) : previous_(current_disk) { current_disk = &disk; }
-ScopedDisk::~ScopedDisk() { current_disk = previous_; }
+ScopedDisk::ScopedDisk(Disk& disk) : previous_(current_disk) {
+  current_disk = &disk;
+}
+ScopedDisk::~ScopedDisk() {
+  current_disk = previous_;
+}
 
 }  // namespace platform::os

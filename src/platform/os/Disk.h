@@ -23,6 +23,7 @@ class Disk {
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Close(int fd);
   virtual int Rename(const QByteArray& from, const QByteArray& to);
+  virtual int Link(const QByteArray& from, const QByteArray& to);
   virtual int Unlink(const QByteArray& path);
   virtual int Mkdir(const QByteArray& path, mode_t mode);
   virtual int Stat(const QByteArray& path, struct stat* st);

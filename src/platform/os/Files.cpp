@@ -17,7 +17,9 @@
 namespace platform::os {
 namespace {
 
-QByteArray Encode(const QString& path) { return QFile::encodeName(path); }
+QByteArray Encode(const QString& path) {
+  return QFile::encodeName(path);
+}
 
 bool EntryExists(const QByteArray& path) {
   struct stat st;
@@ -50,13 +52,15 @@ QString FolderOf(const QString& path) {
   return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(kPathDelim) + 1); }
+QString NameOf(const QString& path) {
+  return path.mid(path.lastIndexOf(kPathDelim) + 1);
+}
 
 }  // namespace
 
 [[noreturn]] void RaiseOSError(int error, const QString& what) {
-  throw rtl::EOSError(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))),
-                      error);
+  throw rtl::EOSError(
+      QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))), error);
 }
 
 QString ResolvePath(const QString& path) {
@@ -76,13 +80,16 @@ QString ResolvePath(const QString& path) {
       resolved = exact;
       continue;
     }
-    const QString match = FindEntryIgnoringCase(i == 0 ? QString() : (prefix.isEmpty() ? QStringLiteral("/") : prefix), part);
+    const QString match = FindEntryIgnoringCase(
+        i == 0 ? QString() : (prefix.isEmpty() ? QStringLiteral("/") : prefix), part);
     resolved += match.isEmpty() ? part : match;
   }
   return resolved;
 }
 
-QByteArray NativePath(const QString& path) { return Encode(ResolvePath(path)); }
+QByteArray NativePath(const QString& path) {
+  return Encode(ResolvePath(path));
+}
 
 bool FileExists(const QString& path) {
   struct stat st;
@@ -128,16 +135,19 @@ QDateTime FileLastWriteTime(const QString& path) {
   return QDateTime::fromMSecsSinceEpoch(ns / 1000000);
 }
 
-bool IsExeName(const QString& name) { return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive); }
+bool IsExeName(const QString& name) {
+  return name.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive);
+}
 
 AtomicFileWriter::AtomicFileWriter(const QString& target, mode_t mode)
     : target_(ResolvePath(target)) {
   if (mode == 0) mode = IsExeName(NameOf(target_)) ? 0755 : 0644;
   const QString folder = FolderOf(target_);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    const QString name = QStringLiteral("%1%2.%3")
-                             .arg(QLatin1String(kTempPrefix), NameOf(target_))
-                             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString name =
+        QStringLiteral("%1%2.%3")
+            .arg(QLatin1String(kTempPrefix), NameOf(target_))
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     temp_ = Encode(folder + kPathDelim + name);
     fd_ = CurrentDisk().Open(temp_, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd_ < 0 && errno != EEXIST) RaiseOSError(errno, target_);
@@ -152,7 +162,9 @@ AtomicFileWriter::AtomicFileWriter(const QString& target, mode_t mode)
   }
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
 
 void AtomicFileWriter::Discard() {
   if (fd_ >= 0) CurrentDisk().Close(fd_);
@@ -196,20 +208,23 @@ void AtomicFileWriter::Commit(bool flush_folder) {
   }
   fd_ = -1;
   if (mtime_ns_ >= 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {time_t(mtime_ns_ / 1000000000), long(mtime_ns_ % 1000000000)}};
+    const struct timespec times[2] = {
+        {0, UTIME_OMIT}, {time_t(mtime_ns_ / 1000000000), long(mtime_ns_ % 1000000000)}};
     CurrentDisk().SetTimes(temp_, times);
   }
-  if (CurrentDisk().Rename(temp_, Encode(target_)) != 0) {
+  const int moved = replace_ ? CurrentDisk().Rename(temp_, Encode(target_))
+                             : CurrentDisk().Link(temp_, Encode(target_));
+  if (moved != 0) {
     const int error = errno;
     Discard();
     RaiseOSError(error, target_);
   }
+  if (!replace_) CurrentDisk().Unlink(temp_);
   temp_.clear();
   if (flush_folder) SyncDirectory(FolderOf(target_));
 }
 
-void CopyFileAtomic(const QString& from, const QString& to) {
+void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists) {
   const QByteArray source = NativePath(from);
   const int in = CurrentDisk().Open(source, O_RDONLY);
   if (in < 0) RaiseOSError(errno, from);
@@ -220,6 +235,7 @@ void CopyFileAtomic(const QString& from, const QString& to) {
   struct stat st;
   if (CurrentDisk().Stat(source, &st) != 0) RaiseOSError(errno, from);
   AtomicFileWriter out(to);
+  out.SetReplaceExisting(!fail_if_exists);
   std::vector<char> buffer(256 * 1024);
   for (;;) {
     const ssize_t n = CurrentDisk().Read(in, buffer.data(), buffer.size());

@@ -56,6 +56,8 @@ class AtomicFileWriter {
   void Write(const QByteArray& bytes) { Write(bytes.constData(), size_t(bytes.size())); }
   /// Sets the modification time the file will carry (nanoseconds since the epoch).
   void SetModificationTime(int64_t ns) { mtime_ns_ = ns; }
+  /// When false, Commit() fails with EEXIST instead of replacing an existing target.
+  void SetReplaceExisting(bool replace) { replace_ = replace; }
   /// Flushes the data, renames it over the target and flushes the folder.
   void Commit(bool flush_folder = true);
   /// Flushes the data now without renaming; lets a caller flush many files before renaming.
@@ -70,12 +72,14 @@ class AtomicFileWriter {
   int fd_ = -1;
   bool flushed_ = false;
   int64_t mtime_ns_ = -1;
+  bool replace_ = true;
 };
 
 /// Copies a file whole through a fixed-size buffer with AtomicFileWriter, keeping the source's
 /// modification time. Raises EOSError when the source cannot be read or the target written;
-/// the previous target stays in place then.
-void CopyFileAtomic(const QString& from, const QString& to);
+/// the previous target stays in place then. With fail_if_exists an existing target is kept
+/// and the copy fails with EEXIST.
+void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists = false);
 
 /// Flushes a folder's entries (after renames into it).
 void SyncDirectory(const QString& folder);

@@ -21,14 +21,20 @@ QString ExecutablePath() {
   return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-void SetExecutablePathForTesting(const QString& path) { ExecutablePathOverride() = path; }
+void SetExecutablePathForTesting(const QString& path) {
+  ExecutablePathOverride() = path;
+}
 
 QString GetEnvironmentVariable(const QString& name) {
   const char* value = std::getenv(name.toLocal8Bit().constData());
   return value ? QString::fromLocal8Bit(value) : QString();
 }
 
-QStringList CommandLineArguments() { return Arguments(); }
-void SetCommandLineArguments(const QStringList& arguments) { Arguments() = arguments; }
+QStringList CommandLineArguments() {
+  return Arguments();
+}
+void SetCommandLineArguments(const QStringList& arguments) {
+  Arguments() = arguments;
+}
 
 }  // namespace platform::os

@@ -2,7 +2,8 @@
 
 namespace platform::rtl {
 
-Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+Exception::Exception(QString message)
+    : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
 Exception::~Exception() = default;
 

@@ -25,11 +25,11 @@ class Exception : public std::exception {
   std::string utf8_;
 };
 
-#define KOVA_EXCEPTION_CLASS(Name, Base)                                      \
-  class Name : public Base {                                                  \
-   public:                                                                    \
-    using Base::Base;                                                         \
-    QString ClassName() const override { return QStringLiteral(#Name); }      \
+#define KOVA_EXCEPTION_CLASS(Name, Base)                                 \
+  class Name : public Base {                                             \
+   public:                                                               \
+    using Base::Base;                                                    \
+    QString ClassName() const override { return QStringLiteral(#Name); } \
   }
 
 /// The silent failure: the application object drops it before any handler sees it.

@@ -1,0 +1,46 @@
+// The update window: a small borderless, semi-transparent, always-on-top panel that shows what
+// the update run is doing, and whose timer starts the run two seconds after the program starts.
+#pragma once
+
+#include <QString>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Timer.h"
+
+namespace updater {
+
+/// The launch method setting (key SHELL_MODULO of section KOVA), read when the window is
+/// created; empty when the key or the file is missing.
+extern QString ShellModulo;
+
+class TFrmAtuModulo : public platform::ui::TForm {
+ public:
+  explicit TFrmAtuModulo(platform::rtl::TComponent* owner);
+  ~TFrmAtuModulo() override;
+
+  // The controls of the layout, owned by the window.
+  platform::ui::TPanel* Panel1;
+  platform::ui::TLabel* Label1;
+  platform::ui::TLabel* lbArquivo;
+  platform::ui::TTimer* Timer1;
+  platform::ui::TSpeedButton* SpeedButton1;
+  platform::ui::TMemo* Memo1;
+  platform::ui::TLabel* Label2;
+  platform::ui::TLabel* lbArquivo2;
+  platform::ui::TImage* Image1;
+  platform::ui::TLabel* Label3;
+  platform::ui::TLabel* lblDescompact;
+  platform::ui::TRzProgressBar* ProgressBar;
+
+  void Timer1Timer(platform::rtl::TComponent* Sender);
+  /// The update run.
+  void SpeedButton1Click(platform::rtl::TComponent* Sender);
+
+ protected:
+  void FormCreate(platform::rtl::TComponent* Sender) override;
+  void FormDestroy(platform::rtl::TComponent* Sender) override;
+};
+
+}  // namespace updater

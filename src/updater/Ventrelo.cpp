@@ -1,0 +1,24 @@
+// Program entry of the workstation updater ("Atualizador de Terminais").
+#include <QStringList>
+
+#include "environment/SettingsFolder.h"
+#include "errors/uAppException.h"
+#include "platform/os/Process.h"
+#include "platform/ui/Application.h"
+#include "updater/TFrmAtuModulo.h"
+
+int main(int argc, char** argv) {
+  // The arguments belong to the module started at the end; keep them before the window
+  // system takes the options it knows out of argv.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  platform::os::SetCommandLineArguments(arguments);
+  environment::SetExceptionHandlerInstaller(&errors::Instala_AppException);
+
+  platform::ui::TApplication& application = platform::ui::Application();
+  application.Initialize(argc, argv);
+  application.SetTitle(QStringLiteral("Atualizador de Terminais"));
+  application.CreateForm<updater::TFrmAtuModulo>();
+  errors::frmAppException = application.CreateForm<errors::TfrmAppException>();
+  return application.Run();
+}
