@@ -92,9 +92,12 @@ void TFrmAtuModulo::FormCreate(platform::rtl::TComponent* /*Sender*/) {
     const platform::os::TIniFile ini(folder + QStringLiteral("Kova.ini"));
     ShellModulo = ini.ReadString(QStringLiteral("KOVA"), QStringLiteral("SHELL_MODULO"), QString());
   }
+  CreateSevenZip();
 }
 
-void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {}
+void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {
+  SevenZip.reset();
+}
 
 void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
   try {
