@@ -58,9 +58,9 @@ void Abre_modulo(const QString& programa, const QString& janela) {
 
   const QString p = environment::ExecutableFolder() + programa;
   if (!platform::os::FileExists(p)) {
-    platform::ui::ShowMessageBox(QStringLiteral("O arquivo ") + p + QStringLiteral(" não foi encontrado!"),
-                                 QStringLiteral("ATENÇÃO"),
-                                 platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    platform::ui::ShowMessageBox(
+        QStringLiteral("O arquivo ") + p + QStringLiteral(" não foi encontrado!"),
+        QStringLiteral("ATENÇÃO"), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
     return;
   }
   QString a;

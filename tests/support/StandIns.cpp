@@ -1,10 +1,12 @@
 #include "support/StandIns.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <chrono>
 #include <cstdlib>
 
@@ -52,6 +54,21 @@ QList<StandInRun> ReadStandInLog(const QString& log) {
     }
   }
   return runs;
+}
+
+char ProcessState(pid_t pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');  // the name in parentheses may hold anything
+  return close < 0 || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+bool WaitForProcessState(pid_t pid, char state) {
+  QElapsedTimer clock;
+  clock.start();
+  while (ProcessState(pid) != state && clock.elapsed() < 10000) QThread::msleep(10);
+  return ProcessState(pid) == state;
 }
 
 qint64 NowNs() {

@@ -20,9 +20,9 @@ QString InstallProgram(const QString& program, const QString& folder, const QStr
 /// One run of a stand-in, as its log tells it.
 struct StandInRun {
   pid_t pid = 0;
-  QString exe;    ///< its program file
-  QString name;   ///< the file name of exe
-  QString cwd;    ///< its working folder
+  QString exe;   ///< its program file
+  QString name;  ///< the file name of exe
+  QString cwd;   ///< its working folder
   QStringList argv;
   qint64 start_ns = 0;
   qint64 end_ns = -1;  ///< -1 while it has not ended (or was killed)
@@ -30,6 +30,11 @@ struct StandInRun {
 
 /// The runs recorded in a STANDIN_LOG file, in the order they started.
 QList<StandInRun> ReadStandInLog(const QString& log);
+
+/// The state letter of a process ('R', 'S', 'Z', ...); 0 when there is no such process.
+char ProcessState(pid_t pid);
+/// Waits up to ten seconds for the process to be in that state; true when it is.
+bool WaitForProcessState(pid_t pid, char state);
 
 /// Nanoseconds since the epoch, the stand-ins' clock.
 qint64 NowNs();

@@ -81,7 +81,8 @@ QStringList XProbe::NetWmState(uint32_t window) {
     for (int i = 0; i < xcb_get_property_value_length(p) / 4; ++i) {
       xcb_get_atom_name_reply_t* n =
           xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atoms[i]), nullptr);
-      if (n) names << QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
+      if (n)
+        names << QString::fromLatin1(xcb_get_atom_name_name(n), xcb_get_atom_name_name_length(n));
       std::free(n);
     }
   }

@@ -16,9 +16,9 @@ namespace test_support {
 
 /// Window tests run under an X server when DISPLAY is set and are skipped only when it is
 /// not; a DISPLAY that cannot be used fails the test.
-#define KOVA_REQUIRE_X_DISPLAY(probe)                                              \
-  do {                                                                             \
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set"; \
+#define KOVA_REQUIRE_X_DISPLAY(probe)                                                     \
+  do {                                                                                    \
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "DISPLAY is not set";     \
     ASSERT_TRUE((probe).Connected()) << "DISPLAY is set but the X server cannot be used"; \
   } while (0)
 

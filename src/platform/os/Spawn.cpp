@@ -56,7 +56,8 @@ class SpawnActions {
 // The program's path as this process sees it: a relative one is taken from the current
 // folder, not from the child's working folder.
 QByteArray ProgramPath(const QString& program) {
-  const QString absolute = QDir::isAbsolutePath(program) ? program : QDir::currentPath() + u'/' + program;
+  const QString absolute =
+      QDir::isAbsolutePath(program) ? program : QDir::currentPath() + u'/' + program;
   return NativePath(absolute);
 }
 

@@ -11,9 +11,9 @@ namespace platform::os {
 
 /// How a program is started.
 struct SpawnRequest {
-  QString program;          ///< path of the program file, resolved ignoring letter case
-  QStringList arguments;    ///< the arguments after the program name, passed as they are
-  QString working_folder;   ///< empty: the caller's current folder
+  QString program;         ///< path of the program file, resolved ignoring letter case
+  QStringList arguments;   ///< the arguments after the program name, passed as they are
+  QString working_folder;  ///< empty: the caller's current folder
 };
 
 /// Starts the program in a session of its own (the counterpart of a new console), with this

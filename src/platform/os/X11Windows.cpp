@@ -61,7 +61,9 @@ struct X11Display::State {
 
   // Sends what is queued and waits until the server has handled it, so the effect is there
   // when the caller goes on (the caller may end right after).
-  void Sync() const { std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
+  void Sync() const {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  }
 
   xcb_get_property_cookie_t GetProperty(xcb_window_t window, xcb_atom_t property,
                                         xcb_atom_t type) const {
@@ -74,10 +76,10 @@ struct X11Display::State {
   std::vector<xcb_window_t> ManagedWindows() const {
     std::vector<xcb_window_t> windows;
     xcb_ewmh_get_windows_reply_t list;
-    if (xcb_ewmh_get_client_list_reply(const_cast<xcb_ewmh_connection_t*>(&ewmh),
-                                       xcb_ewmh_get_client_list(
-                                           const_cast<xcb_ewmh_connection_t*>(&ewmh), screen_number),
-                                       &list, nullptr)) {
+    if (xcb_ewmh_get_client_list_reply(
+            const_cast<xcb_ewmh_connection_t*>(&ewmh),
+            xcb_ewmh_get_client_list(const_cast<xcb_ewmh_connection_t*>(&ewmh), screen_number),
+            &list, nullptr)) {
       windows.assign(list.windows, list.windows + list.windows_len);
       xcb_ewmh_get_windows_reply_wipe(&list);
     }
@@ -145,7 +147,8 @@ std::optional<WindowId> X11Display::FindTopLevelWindow(const QString& window_cla
     cookies.push_back(state_->GetProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
   std::optional<WindowId> found;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    const PropertyReply reply = state_->Wait(cookies[i]);  // every reply is read, even after a match
+    const PropertyReply reply =
+        state_->Wait(cookies[i]);  // every reply is read, even after a match
     if (!found && reply && ClassOf(reply.ptr) == window_class) found = candidates[i];
   }
   return found;
@@ -174,7 +177,8 @@ void X11Display::ShowMaximized(WindowId window) {
   const PropertyReply current =
       state_->Wait(state_->GetProperty(window, ewmh._NET_WM_STATE, XCB_ATOM_ATOM));
   std::vector<xcb_atom_t> states = AtomsOf(current.ptr);
-  for (const xcb_atom_t wanted : {ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ})
+  for (const xcb_atom_t wanted :
+       {ewmh._NET_WM_STATE_MAXIMIZED_VERT, ewmh._NET_WM_STATE_MAXIMIZED_HORZ})
     if (std::find(states.begin(), states.end(), wanted) == states.end()) states.push_back(wanted);
   xcb_change_property(state_->connection, XCB_PROP_MODE_REPLACE, window, ewmh._NET_WM_STATE,
                       XCB_ATOM_ATOM, 32, uint32_t(states.size()), states.data());

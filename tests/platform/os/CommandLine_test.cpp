@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/QtPrint.h"
+
 using platform::os::SplitCommandLine;
 
 TEST(SplitCommandLine, FollowsTheWindowsRules) {

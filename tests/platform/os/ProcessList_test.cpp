@@ -4,13 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <algorithm>
 
 #include "platform/os/Spawn.h"
+#include "support/QtPrint.h"
 #include "support/StandIns.h"
 #include "support/TempDir.h"
 
@@ -18,22 +16,6 @@ using namespace platform::os;
 using namespace test_support;
 
 namespace {
-
-// The state letter of /proc/PID/stat ('R', 'S', 'Z', ...), 0 when the process is gone.
-char StateOf(pid_t pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray text = stat.readAll();
-  const qsizetype close = text.lastIndexOf(')');
-  return close < 0 || close + 2 >= text.size() ? 0 : text[close + 2];
-}
-
-bool WaitForState(pid_t pid, char state) {
-  QElapsedTimer clock;
-  clock.start();
-  while (StateOf(pid) != state && clock.elapsed() < 10000) QThread::msleep(10);
-  return StateOf(pid) == state;
-}
 
 class ProcessListTest : public testing::Test {
  protected:
@@ -57,7 +39,7 @@ TEST_F(ProcessListTest, ListsEveryProcessAndTellsWhatEachRuns) {
   EXPECT_NE(std::find(pids.begin(), pids.end(), child), pids.end());
   EXPECT_EQ(CurrentProcessId(), getpid());
 
-  ASSERT_TRUE(WaitForState(child, 'S'));  // past exec: it runs the stand-in now
+  ASSERT_TRUE(WaitForProcessState(child, 'S'));  // past exec: it runs the stand-in now
   EXPECT_EQ(ProcessProgramPath(child), tmp_.file("PLISTA.EXE"));
 
   // Replaced under the running process, the file keeps the name the process was started from.
@@ -74,7 +56,7 @@ TEST_F(ProcessListTest, ListsEveryProcessAndTellsWhatEachRuns) {
 TEST_F(ProcessListTest, AProcessThatIsNoLongerRunningHasNoProgram) {
   const pid_t child = Start("PLISTB.EXE", "0");
   ASSERT_GT(child, 0);
-  ASSERT_TRUE(WaitForState(child, 'Z'));  // ended, not yet reaped
+  ASSERT_TRUE(WaitForProcessState(child, 'Z'));  // ended, not yet reaped
   EXPECT_EQ(ProcessProgramPath(child), std::nullopt);
   EXPECT_EQ(WaitForProgram(child), 0);
   EXPECT_FALSE(KillProcess(0));

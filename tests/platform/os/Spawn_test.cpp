@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "platform/os/Shell.h"
+#include "support/QtPrint.h"
 #include "support/StandIns.h"
 #include "support/TempDir.h"
 
@@ -46,9 +47,9 @@ class SpawnTest : public testing::Test {
 
 TEST_F(SpawnTest, ArgumentsArriveVerbatimInTheWorkingFolderAndNothingElseRuns) {
   ScopedEnv exit_status("STANDIN_EXIT_PROG_EXE", "7");
-  const QStringList arguments = {"; touch semi",    "$(touch dollar)", "`touch tick`",
-                                 "a b",             "",                "\"q\" \\",
-                                 "| touch pipe",    "ção",             "&& touch and"};
+  const QStringList arguments = {
+      "; touch semi", "$(touch dollar)", "`touch tick`", "a b",         "",
+      "\"q\" \\",     "| touch pipe",    "ção",          "&& touch and"};
   // The name is found whatever its case, as on the workstations the suite came from.
   const pid_t pid = StartProgram({tmp_.file("bin/prog.exe"), arguments, tmp_.file("work")});
   ASSERT_GT(pid, 0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "support/QtPrint.h"
 #include "support/StandIns.h"
 #include "support/XProbe.h"
 
