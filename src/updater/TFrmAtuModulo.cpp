@@ -109,9 +109,4 @@ void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
   }
 }
 
-void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
-  Timer1->SetEnabled(false);
-  Close();
-}
-
 }  // namespace updater
