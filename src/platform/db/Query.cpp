@@ -196,6 +196,7 @@ TField* TFDQuery::FieldByName(const QString& name) const {
 TFDDatSColumn* TFDQuery::GetFieldColumn(const TField* field) {
   if (!Active() || !field || field->DataSet() != this) return nullptr;
   if (field->column_ < 0 || size_t(field->column_) >= columns_.size()) return nullptr;
+  LoadKeyAttributes();
   return &columns_[size_t(field->column_)];
 }
 
@@ -216,7 +217,6 @@ void TFDQuery::SetFieldAttributes(TFieldLifeCycles life_cycles, TFields& fields)
     if (!life_cycles.Contains(f->LifeCycle()) || f->FieldNo() < 1) continue;
     const TFDDatSColumn* c = GetFieldColumn(f);
     if (!c) continue;
-    LoadKeyAttributes();
     TProviderFlags flags;
     if (!c->SourceTable.isEmpty()) {
       flags.Include(TProviderFlag::pfInUpdate);

@@ -58,7 +58,8 @@ class TFDQuery : public platform::rtl::TComponent {
   TField* FindField(const QString& name) const { return fields_.FindField(name); }
   /// As FindField; raises EDatabaseError("<query name>: Field '<name>' not found").
   TField* FieldByName(const QString& name) const;
-  /// The result column that feeds the field; nullptr when the query is closed.
+  /// The result column that feeds the field; nullptr when the query is closed. The key
+  /// attributes of its table are read (once per open) on the first call.
   TFDDatSColumn* GetFieldColumn(const TField* field);
 
   /// For each field whose life cycle is in `life_cycles` and whose field number is at least
