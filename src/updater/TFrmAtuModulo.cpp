@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "data/BaseDados.h"
 #include "environment/Settings.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Application.h"
@@ -91,6 +92,20 @@ void TFrmAtuModulo::FormCreate(platform::rtl::TComponent* /*Sender*/) {
   {
     const platform::os::TIniFile ini(folder + QStringLiteral("Kova.ini"));
     ShellModulo = ini.ReadString(QStringLiteral("KOVA"), QStringLiteral("SHELL_MODULO"), QString());
+  }
+  ConectaBancoAtualizacao();
+}
+
+void TFrmAtuModulo::ConectaBancoAtualizacao() {
+  // An unreachable update database is no error here: the run then mirrors the shared folder.
+  if (!data::dm) return;
+  try {
+    data::dm->conTabEXE->SetConnected(true);
+  } catch (...) {
+    try {
+      data::dm->conTabEXE->SetConnected(false);
+    } catch (...) {
+    }
   }
 }
 

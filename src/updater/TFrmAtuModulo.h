@@ -62,6 +62,8 @@ class TFrmAtuModulo : public platform::ui::TForm {
   bool FDbSetup = false;
 
  private:
+  /// Connects the update database; a failure leaves it disconnected, without a message.
+  void ConectaBancoAtualizacao();
   bool CatalogoDisponivel() const;
   void ExecutaInstaladores();
 };

@@ -7,6 +7,7 @@
 #include "platform/os/Process.h"
 #include "updater/ModuleLaunch.h"
 #include "updater/TFrmAtuModulo.h"
+#include "data/BaseDados.h"
 
 namespace updater {
 namespace {
@@ -16,9 +17,8 @@ const QString kInstallerArguments = QStringLiteral(" /SILENT /NORESTART");
 }  // namespace
 
 bool TFrmAtuModulo::CatalogoDisponivel() const {
-  // The data module decides: the update database was reached at start-up and allows
-  // catalogue updates. Until it is part of the program, the shared folder is the source.
-  return false;
+  // The data module decided when the window connected it at start-up.
+  return data::dm && data::dm->conexaoTabEXE_OK;
 }
 
 void TFrmAtuModulo::MarcaInstaladores(const QString& nome_arquivo) {
