@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "data/BaseDados.h"
 #include "environment/Settings.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Application.h"
@@ -93,6 +94,20 @@ void TFrmAtuModulo::FormCreate(platform::rtl::TComponent* /*Sender*/) {
     ShellModulo = ini.ReadString(QStringLiteral("KOVA"), QStringLiteral("SHELL_MODULO"), QString());
   }
   CreateSevenZip();
+  ConectaBancoAtualizacao();
+}
+
+void TFrmAtuModulo::ConectaBancoAtualizacao() {
+  // An unreachable update database is no error here: the run then mirrors the shared folder.
+  if (!data::dm) return;
+  try {
+    data::dm->conTabEXE->SetConnected(true);
+  } catch (...) {
+    try {
+      data::dm->conTabEXE->SetConnected(false);
+    } catch (...) {
+    }
+  }
 }
 
 void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {
@@ -110,11 +125,6 @@ void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
     Application().SetExitCode(1);
     Close();
   }
-}
-
-void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
-  Timer1->SetEnabled(false);
-  Close();
 }
 
 }  // namespace updater
