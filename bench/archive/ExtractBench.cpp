@@ -29,7 +29,7 @@
 namespace {
 
 struct Options {
-  int rounds = 5;
+  int rounds = 7;
   int megabytes = 200;
   QString work;
   QString archive;
@@ -83,6 +83,12 @@ struct Sample {
   double wall = 0, cpu = 0;
 };
 
+QString LoadAverage() {
+  QFile file("/proc/loadavg");
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                        : QStringLiteral("?");
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
          return Run("7zz", {"x", "-y", "-bd", "-o" + dest, archive});
        }},
   };
+  std::printf("load average before: %s\n", qPrintable(LoadAverage()));
   std::map<const char*, std::vector<Sample>> samples;
   std::map<QString, qint64> reference;
   for (int round = 0; round < options.rounds; ++round) {
@@ -173,8 +180,16 @@ int main(int argc, char** argv) {
     std::printf("| %s | %.3f | %.3f | %.3f |\n", name, median[name],
                 *std::min_element(wall.begin(), wall.end()), Median(cpu));
   }
-  const double ratio = median[ways[0].first] / median[ways[1].first];
-  std::printf("\nratio window / 7zz x (medians): %.3f (target: at most 1.10)\n", ratio);
+  // Each round ran both ways back to back, so their ratio sees the same machine load.
+  std::vector<double> ratios;
+  for (int round = 0; round < options.rounds; ++round)
+    ratios.push_back(samples[ways[0].first][size_t(round)].wall /
+                     samples[ways[1].first][size_t(round)].wall);
+  std::printf("\nload average after: %s\n", qPrintable(LoadAverage()));
+  std::printf(
+      "ratio window / 7zz x: %.3f of median times, %.3f median of the rounds' ratios"
+      " (target: at most 1.10)\n",
+      median[ways[0].first] / median[ways[1].first], Median(ratios));
   form.DoDestroy();
   return 0;
 }
