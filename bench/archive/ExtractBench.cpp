@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
   // The window as the program makes it, shown, with its handlers bound to the component.
   updater::TFrmAtuModulo form(nullptr);
   form.DoCreate();
+  form.Timer1->SetEnabled(false);  // as the update run does first: no run of its own here
   form.Show();
 
   const QString dest = scratch.filePath("dest");

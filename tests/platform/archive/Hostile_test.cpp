@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <functional>
 
 #include "ArchiveFixture.h"
 #include "platform/os/Disk.h"
@@ -102,42 +103,77 @@ TEST_F(HostileTest, AFileReplacesALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(ReadFile(Dest("OK.TXT")), "good entry");
 }
 
-// A disk that fills up once `room` bytes have been written.
-class FullDisk : public platform::os::Disk {
+// A disk that fails one kind of call: writes once `room` bytes are used, every flush, or
+// the rename onto a target whose name ends in `rename_target`.
+class FaultyDisk : public platform::os::Disk {
  public:
-  explicit FullDisk(ssize_t room) : room_(room) {}
+  ssize_t room = -1;
+  bool fail_flush = false;
+  QByteArray rename_target;
+
   ssize_t Write(int fd, const void* buffer, size_t size) override {
-    if (ssize_t(size) > room_) {
-      errno = ENOSPC;
-      return -1;
-    }
-    room_ -= ssize_t(size);
+    if (room >= 0 && ssize_t(size) > room) return Fail(ENOSPC);
+    if (room >= 0) room -= ssize_t(size);
     return Disk::Write(fd, buffer, size);
+  }
+  int Fsync(int fd) override { return fail_flush ? Fail(EIO) : Disk::Fsync(fd); }
+  int Rename(const QByteArray& from, const QByteArray& to) override {
+    if (!rename_target.isEmpty() && to.endsWith(rename_target)) return Fail(EIO);
+    return Disk::Rename(from, to);
   }
 
  private:
-  ssize_t room_;
+  static int Fail(int error) {
+    errno = error;
+    return -1;
+  }
 };
 
-TEST_F(HostileTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(HostileTest, AFailingDiskLeavesOldOrWholeFilesAndNoTemporaryFile) {
   WriteFile(Src("a.bin"), PseudoRandomBytes(300 * 1024, 1));
   WriteFile(Src("b.bin"), PseudoRandomBytes(300 * 1024, 2));
   const QString archive = PackAsGiven({"a.bin", "b.bin"});
-  WriteFile(Dest("a.bin"), "old a");
-  WriteFile(Dest("b.bin"), "old b");
-  FullDisk disk(400 * 1024);
-  int result;
-  {
-    platform::os::ScopedDisk scoped(disk);
-    result = Unpack(archive);
+  struct Case {
+    const char* label;
+    std::function<void(FaultyDisk&)> fault;
+    QStringList expected_tree;
+    bool any_new;  // whether a.bin or b.bin may be new; false: both keep their old content
+  } cases[] = {
+      {"disk full while writing",
+       [](FaultyDisk& d) { d.room = 400 * 1024; },
+       {"a.bin", "b.bin", "ok.txt"},
+       true},
+      {"flush fails", [](FaultyDisk& d) { d.fail_flush = true; }, {"a.bin", "b.bin"}, false},
+      {"rename of b.bin fails",
+       [](FaultyDisk& d) { d.rename_target = "/b.bin"; },
+       {"a.bin", "b.bin", "ok.txt"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(Dest()).removeRecursively();
+    WriteFile(Dest("a.bin"), "old a");
+    WriteFile(Dest("b.bin"), "old b");
+    FaultyDisk disk;
+    c.fault(disk);
+    int result;
+    {
+      platform::os::ScopedDisk scoped(disk);
+      result = Unpack(archive);
+    }
+    EXPECT_EQ(result, ARCHIVE_FAILED);
+    EXPECT_EQ(ListTree(Dest()), c.expected_tree);
+    const bool a_new = ReadFile(Dest("a.bin")) == ReadFile(Src("a.bin"));
+    const bool b_new = ReadFile(Dest("b.bin")) == ReadFile(Src("b.bin"));
+    EXPECT_TRUE(a_new || ReadFile(Dest("a.bin")) == "old a");
+    EXPECT_TRUE(b_new || ReadFile(Dest("b.bin")) == "old b");
+    EXPECT_FALSE(a_new && b_new);
+    if (!c.any_new) {
+      EXPECT_FALSE(a_new || b_new);
+    }
   }
-  EXPECT_EQ(result, ARCHIVE_FAILED);
-  EXPECT_EQ(ListTree(Dest()), QStringList({"a.bin", "b.bin", "ok.txt"}));
-  const bool a_new = ReadFile(Dest("a.bin")) == ReadFile(Src("a.bin"));
-  const bool b_new = ReadFile(Dest("b.bin")) == ReadFile(Src("b.bin"));
-  EXPECT_TRUE(a_new || ReadFile(Dest("a.bin")) == "old a");
-  EXPECT_TRUE(b_new || ReadFile(Dest("b.bin")) == "old b");
-  EXPECT_FALSE(a_new && b_new) << "600 KB cannot fit in 400 KB";
+  // The rename that failed was b.bin's only: a.bin came out whole.
+  EXPECT_EQ(ReadFile(Dest("a.bin")), ReadFile(Src("a.bin")));
 }
 
 }  // namespace
