@@ -5,11 +5,15 @@
 // other's writeback.
 //
 // Usage: extract_bench [--rounds N] [--megabytes M] [--work FOLDER] [--archive FILE]
+//                      [--save-archive FILE]
 //   --archive reuses an archive instead of making one; --save-archive keeps the one made.
+// Exit status 1 when a way fails, the trees differ, or the median of the rounds' time ratios
+// (window / 7zz x) is above 1.10.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -68,15 +72,37 @@ double CpuSeconds(int who) {
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Sizes of every file below a folder, to check both ways produced the same tree.
-std::map<QString, qint64> Tree(const QString& folder) {
-  std::map<QString, qint64> tree;
+// Every file below a folder with its size, and a digest of its content when asked, to check
+// that both ways unpacked the same tree.
+struct FileId {
+  qint64 size = 0;
+  QByteArray digest;  // empty when not computed
+};
+using TreeIds = std::map<QString, FileId>;
+
+TreeIds Tree(const QString& folder, bool content) {
+  TreeIds tree;
   QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     it.next();
-    tree[QDir(folder).relativeFilePath(it.filePath())] = it.fileInfo().size();
+    FileId id{it.fileInfo().size(), {}};
+    QFile file(it.filePath());
+    if (content && file.open(QIODevice::ReadOnly)) {
+      QCryptographicHash hash(QCryptographicHash::Sha1);
+      hash.addData(&file);
+      id.digest = hash.result();
+    }
+    tree[QDir(folder).relativeFilePath(it.filePath())] = id;
   }
   return tree;
+}
+
+bool SameTree(const TreeIds& a, const TreeIds& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& x, auto& y) {
+           return x.first == y.first && x.second.size == y.second.size &&
+                  (x.second.digest.isEmpty() || y.second.digest.isEmpty() ||
+                   x.second.digest == y.second.digest);
+         });
 }
 
 struct Sample {
@@ -110,7 +136,7 @@ int main(int argc, char** argv) {
   if (options.archive.isEmpty()) {
     const int64_t bytes = bench::MakeSuiteFolder(data, options.megabytes);
     std::printf("data: %.1f MB in %zu files, made in %.1f s\n", bytes / 1048576.0,
-                Tree(data).size(), clock.elapsed() / 1000.0);
+                Tree(data, false).size(), clock.elapsed() / 1000.0);
     clock.restart();
     if (!Run("7zz", {"a", "-bd", archive, "*"}, data)) {
       std::fprintf(stderr, "7zz a failed\n");
@@ -140,7 +166,8 @@ int main(int argc, char** argv) {
   };
   std::printf("load average before: %s\n", qPrintable(LoadAverage()));
   std::map<const char*, std::vector<Sample>> samples;
-  std::map<QString, qint64> reference;
+  TreeIds reference;
+  std::map<const char*, bool> content_checked;
   for (int round = 0; round < options.rounds; ++round) {
     for (size_t k = 0; k < ways.size(); ++k) {
       // Alternate who goes first, so neither always runs on a warmer machine.
@@ -157,9 +184,12 @@ int main(int argc, char** argv) {
       s.wall = clock.nsecsElapsed() / 1e9;
       s.cpu = CpuSeconds(RUSAGE_SELF) - cpu_self + CpuSeconds(RUSAGE_CHILDREN) - cpu_children;
       samples[name].push_back(s);
-      const auto tree = Tree(dest);
+      // The first tree of each way is compared byte for byte, the later ones by size.
+      const bool content = !content_checked[name];
+      content_checked[name] = true;
+      const TreeIds tree = Tree(dest, content);
       if (reference.empty()) reference = tree;
-      if (tree != reference) {
+      if (!SameTree(tree, reference)) {
         std::fprintf(stderr, "%s unpacked a different tree\n", name);
         return 1;
       }
@@ -192,5 +222,5 @@ int main(int argc, char** argv) {
       " (target: at most 1.10)\n",
       median[ways[0].first] / median[ways[1].first], Median(ratios));
   form.DoDestroy();
-  return 0;
+  return Median(ratios) <= 1.10 ? 0 : 1;
 }

@@ -100,11 +100,6 @@ int ArchiveReader::SkipData() {
   return archive_read_data_skip(archive_);
 }
 
-QString ArchiveReader::ErrorString() const {
-  const char* text = archive_ ? archive_error_string(archive_) : nullptr;
-  return QString::fromUtf8(text ? text : "");
-}
-
 ssize_t ArchiveReader::Fill(const void** data) {
   const int64_t view_size = file_.Size() - start_;
   const size_t want =

@@ -51,8 +51,6 @@ class ArchiveReader {
   /// The next block of the current entry's data, valid until the next call.
   int ReadBlock(const void** data, size_t* size);
   int SkipData();
-  /// libarchive's text for the last failure.
-  QString ErrorString() const;
 
   // libarchive's callbacks reach the view through these.
   ssize_t Fill(const void** data);

@@ -44,10 +44,6 @@ void ReadAhead::Work() {
     Item item{Kind::kEntry};
     r = reader.NextEntry(&item.entry);
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
-      if (r < ARCHIVE_WARN) {
-        std::lock_guard lock(mutex_);
-        error_ = reader.ErrorString();
-      }
       Post({Kind::kEnd, r});
       return;
     }
@@ -81,10 +77,6 @@ bool ReadAhead::Stream(ArchiveReader& reader) {
     if (r == ARCHIVE_EOF || r < ARCHIVE_WARN) {
       if (buffer >= 0 && !hand_over(ARCHIVE_OK)) return false;
       if (r == ARCHIVE_EOF) return Post({Kind::kEntryEnd, r});
-      {
-        std::lock_guard lock(mutex_);
-        error_ = reader.ErrorString();
-      }
       Post({Kind::kEntryEnd, r}) && Post({Kind::kEnd, r});
       return false;
     }
@@ -186,11 +178,6 @@ int ReadAhead::SkipData() {
   while ((r = ReadBlock(&data, &size)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
   }
   return r == ARCHIVE_EOF ? ARCHIVE_OK : r;
-}
-
-QString ReadAhead::ErrorString() const {
-  std::lock_guard lock(mutex_);
-  return error_;
 }
 
 }  // namespace platform::archive

@@ -30,7 +30,6 @@ class ReadAhead {
   /// The next block of the current entry's data, valid until the next call.
   int ReadBlock(const void** data, size_t* size);
   int SkipData();
-  QString ErrorString() const;
 
  private:
   enum class Kind { kOpened, kEntry, kBlock, kEntryEnd, kEnd };
@@ -60,7 +59,6 @@ class ReadAhead {
   std::deque<Item> items_;
   std::vector<int> free_buffers_;
   bool stopping_ = false;
-  QString error_;
 
   // Caller's side.
   int held_ = -1;          // buffer handed out by the last ReadBlock

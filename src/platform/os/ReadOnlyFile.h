@@ -11,8 +11,8 @@
 namespace platform::os {
 
 /// Owns one read-only descriptor. Open goes through the current Disk, so tests can make it fail.
-/// ReadAt does not move a shared position, so a reader may jump around freely. Not thread-safe
-/// for Open/Close; ReadAt may be called from one thread at a time.
+/// ReadAt does not move a shared position, so readers may jump around freely and several
+/// threads may read at once; Open and Close are for one thread while nobody reads.
 class ReadOnlyFile {
  public:
   ReadOnlyFile() = default;
