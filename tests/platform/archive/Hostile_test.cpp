@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <functional>
 
@@ -174,6 +175,38 @@ TEST_F(HostileTest, AFailingDiskLeavesOldOrWholeFilesAndNoTemporaryFile) {
   }
   // The rename that failed was b.bin's only: a.bin came out whole.
   EXPECT_EQ(ReadFile(Dest("a.bin")), ReadFile(Src("a.bin")));
+}
+
+TEST_F(HostileTest, MutatedArchivesGiveWholeFilesOrNone) {
+  // Seeded random damage (flipped bytes anywhere, or a cut) to a small solid archive with a
+  // folder: whatever the result, only whole files come out, and only inside dest/.
+  WriteFile(Src("a.bin"), PseudoRandomBytes(150 * 1024, 31));
+  WriteFile(Src("pasta/b.txt"), QByteArray("texto ").repeated(5000));
+  WriteFile(Src("c.exe"), FakeProgramStub(40 * 1024, 32));
+  const QByteArray good = ReadFile(PackAsGiven({"a.bin", "pasta", "c.exe"}));
+  const QStringList before = Outside();
+  QRandomGenerator random(20240601);
+  for (int round = 0; round < 150; ++round) {
+    QByteArray bytes = good;
+    if (round % 5 == 4) {
+      bytes.truncate(int(random.bounded(good.size())));
+    } else {
+      for (int flips = 1 + int(random.bounded(4)); flips > 0; --flips) {
+        const int at = int(random.bounded(good.size()));
+        bytes[at] = char(bytes[at] ^ (1 + random.bounded(255)));
+      }
+    }
+    QDir(Dest()).removeRecursively();
+    WriteFile(Work("mutated.7z"), bytes);
+    const int result = Unpack(Work("mutated.7z"));
+    if (bytes == good) continue;
+    for (const QString& name : ListTree(Dest())) {
+      if (name.endsWith(u'/')) continue;
+      EXPECT_EQ(ReadFile(Dest(name)), ReadFile(Src(name)))
+          << "round " << round << " result " << result << " " << name.toStdString();
+    }
+  }
+  EXPECT_EQ(Outside(), before);
 }
 
 }  // namespace
