@@ -46,8 +46,8 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
   const QStringList lines = Memo1->Lines();
   if (lines.isEmpty()) {
     platform::ui::Application().MessageBox(
-        QStringLiteral("Atenção o Arquivo: ") + environment::RetornaDiretorio(QStringLiteral("TD")) +
-            QStringLiteral("MODULOS.DAT") +
+        QStringLiteral("Atenção o Arquivo: ") +
+            environment::RetornaDiretorio(QStringLiteral("TD")) + QStringLiteral("MODULOS.DAT") +
             QStringLiteral(" não foi carregado, favor atualizar o KALDEN."),
         platform::ui::Application().Title(), platform::ui::MB_OK);
     return;

@@ -88,6 +88,8 @@ class TFrmAtuModulo : public platform::ui::TForm {
   std::unique_ptr<platform::archive::TSevenZip> SevenZip;
   /// Connects the update database; a failure leaves it disconnected, without a message.
   void ConectaBancoAtualizacao();
+  /// Handles the catalogue row that is current.
+  void AtualizaItemCatalogo();
   bool CatalogoDisponivel() const;
   void ExecutaInstaladores();
 };

@@ -7,10 +7,10 @@
 #include <QFile>
 #include <QThread>
 
+#include "support/Installation.h"
 #include "support/ProgramRun.h"
 #include "support/QtPrint.h"
 #include "support/StandIns.h"
-#include "support/Installation.h"
 #include "support/TempDir.h"
 #include "support/XProbe.h"
 
@@ -109,7 +109,8 @@ TEST_F(ModuleLaunchTest, TheShellLaunchCutsTheArgumentsAtBlanksOnlyForWIN2000) {
   qsizetype seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    tmp_.write("Sist/KOVA_8/Kova.ini", QByteArray("[KOVA]\n") + mirror_ + "SHELL_MODULO=" + c.setting + "\n");
+    tmp_.write("Sist/KOVA_8/Kova.ini",
+               QByteArray("[KOVA]\n") + mirror_ + "SHELL_MODULO=" + c.setting + "\n");
     const ProgramResult run = Run({"\"x y\"", "a\\\"b"});
     EXPECT_EQ(run.exit_code, 0);
     const QList<StandInRun> runs = RunsAfterAWhile(++seen);
