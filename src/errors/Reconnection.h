@@ -1,0 +1,24 @@
+// Closing and reopening the program's shared database connection after a lost connection:
+// the component "Conexao" of the data module "dm" owned by the application object.
+#pragma once
+
+#include <QString>
+
+#include "errors/MessageRules.h"
+#include "platform/rtl/Component.h"
+
+namespace errors {
+
+/// The component "Conexao" owned by the component "dm" of the application object, or nullptr
+/// when either is missing.
+platform::rtl::TComponent* SharedConnectionComponent();
+
+/// `text` with every occurrence of `user` and then of `password` replaced by eleven asterisks,
+/// letter case counting. An empty user name or password is not looked for.
+QString MaskCredentials(QString text, const QString& user, const QString& password);
+
+/// Runs the steps of `variant` on the shared connection, if the program has one that is a
+/// database connection; does nothing otherwise. A failure of closing or opening propagates.
+void ReconnectSharedConnection(Reconnect variant);
+
+}  // namespace errors
