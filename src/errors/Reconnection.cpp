@@ -11,8 +11,14 @@ platform::rtl::TComponent* SharedConnectionComponent() {
 
 QString MaskCredentials(QString text, const QString& user, const QString& password) {
   const QString mask(11, u'*');
-  if (!user.isEmpty()) text.replace(user, mask, Qt::CaseSensitive);
-  if (!password.isEmpty()) text.replace(password, mask, Qt::CaseSensitive);
+  const auto mask_all = [&](const QString& secret) {
+    if (!secret.isEmpty()) text.replace(secret, mask, Qt::CaseSensitive);
+  };
+  // User name first, then password; but a password that contains the user name would keep
+  // the rest of itself in the clear that way, so it goes first then.
+  if (!user.isEmpty() && password.contains(user, Qt::CaseSensitive)) mask_all(password);
+  mask_all(user);
+  mask_all(password);
   return text;
 }
 

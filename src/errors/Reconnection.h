@@ -14,7 +14,8 @@ namespace errors {
 platform::rtl::TComponent* SharedConnectionComponent();
 
 /// `text` with every occurrence of `user` and then of `password` replaced by eleven asterisks,
-/// letter case counting. An empty user name or password is not looked for.
+/// letter case counting; a password that contains the user name is replaced first, so none of
+/// it is left. An empty user name or password is not looked for.
 QString MaskCredentials(QString text, const QString& user, const QString& password);
 
 /// Runs the steps of `variant` on the shared connection, if the program has one that is a
