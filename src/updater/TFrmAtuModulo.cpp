@@ -49,7 +49,8 @@ TFrmAtuModulo::TFrmAtuModulo(platform::rtl::TComponent* owner) : TForm(owner) {
 
   const QColor navy(0x00, 0x00, 0x80), blue(0x00, 0x00, 0xFF);
   const QString dots = QStringLiteral("...");
-  Label1 = MakeLabel(this, panel, "Label1", 11, 6, QStringLiteral("Verificando Arquivos .ZIP:"), navy);
+  Label1 =
+      MakeLabel(this, panel, "Label1", 11, 6, QStringLiteral("Verificando Arquivos .ZIP:"), navy);
   lbArquivo = MakeLabel(this, panel, "lbArquivo", 18, 23, dots, blue);
   Label2 = MakeLabel(this, panel, "Label2", 11, 38, QStringLiteral("Copiando:"), navy);
   lbArquivo2 = MakeLabel(this, panel, "lbArquivo2", 18, 55, dots, blue);
@@ -106,11 +107,6 @@ void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
     Application().SetExitCode(1);
     Close();
   }
-}
-
-void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
-  Timer1->SetEnabled(false);
-  Close();
 }
 
 }  // namespace updater
