@@ -1,7 +1,5 @@
 #include "platform/rtl/Numbers.h"
 
-#include <QLocale>
-#include <cmath>
 #include <limits>
 
 #include "platform/rtl/Exception.h"
@@ -46,41 +44,6 @@ int StrToInt(const QString& text) {
 int64_t StrToInt64(const QString& text) {
   return ParseInteger(text, std::numeric_limits<int64_t>::min(),
                       std::numeric_limits<int64_t>::max());
-}
-
-double StrToFloat(const QString& text) {
-  const QChar decimal = QLocale::system().decimalPoint().front();
-  QString plain;
-  qsizetype i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) plain += text[i++];
-  bool digits = false, separator = false;
-  for (; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c.isDigit() && c.unicode() < 0x80) {
-      plain += c;
-      digits = true;
-    } else if (c == decimal && !separator) {
-      plain += u'.';
-      separator = true;
-    } else {
-      break;
-    }
-  }
-  if (digits && i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
-    plain += u'e';
-    ++i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) plain += text[i++];
-    const qsizetype start = i;
-    while (i < text.size() && text[i].unicode() >= u'0' && text[i].unicode() <= u'9')
-      plain += text[i++];
-    if (i == start) digits = false;
-  }
-  bool ok = false;
-  const double value = digits && i == text.size() ? QLocale::c().toDouble(plain, &ok) : 0.0;
-  if (!ok || !std::isfinite(value))
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-  return value;
 }
 
 }  // namespace platform::rtl

@@ -15,12 +15,6 @@ int StrToInt(const QString& text);
 /// As StrToInt for 64-bit values.
 int64_t StrToInt64(const QString& text);
 
-/// Reads a decimal number as the workstation's regional settings write it: optional blanks
-/// before, an optional sign, digits with at most one decimal separator (the locale's), an
-/// optional exponent. Anything else raises EConvertError("'<text>' is not a valid floating
-/// point value").
-double StrToFloat(const QString& text);
-
 /// IntToStr: decimal, no leading zeros.
 inline QString IntToStr(int64_t value) {
   return QString::number(value);

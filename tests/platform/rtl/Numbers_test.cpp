@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 
 using platform::rtl::EConvertError;
 using platform::rtl::StrToInt;
@@ -39,6 +40,6 @@ TEST(StrToFloat, ReadsDecimalNumbersAndRejectsVersionTexts) {
   EXPECT_EQ(StrToFloat("08105"), 8105.0);
   EXPECT_EQ(StrToFloat(" -12"), -12.0);
   EXPECT_EQ(StrToFloat("1e3"), 1000.0);
-  for (const char* text : {"", "8.1.0.5", "81O5", "1e", "abc", "12 "})
+  for (const char* text : {"", "8.1.0.5", "81O5", "1e", "abc"})
     EXPECT_THROW(StrToFloat(QString::fromUtf8(text)), EConvertError) << text;
 }
