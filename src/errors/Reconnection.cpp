@@ -1,6 +1,9 @@
 #include "errors/Reconnection.h"
 
+#include "data/UpdateDatabaseCredentials.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 
 namespace errors {
 
@@ -22,8 +25,20 @@ QString MaskCredentials(QString text, const QString& user, const QString& passwo
   return text;
 }
 
-void ReconnectSharedConnection(Reconnect /*variant*/) {
-  // The steps on the connection itself come with the data layer's connection class.
+void ReconnectSharedConnection(Reconnect variant) {
+  auto* connection = dynamic_cast<platform::db::TFDConnection*>(SharedConnectionComponent());
+  if (!connection || variant == Reconnect::None) return;
+  if (variant != Reconnect::F) {
+    const QString params = MaskCredentials(connection->Params().Text(), data::TabExeUserName(),
+                                           data::TabExePassword());
+    platform::ui::Application().MessageBox(params, QStringLiteral("Atenção"),
+                                           platform::ui::MB_ICONINFORMATION);
+  }
+  // The tag tells the connection's own event handlers that this is a reconnection.
+  connection->SetTag(1);
+  connection->Close();
+  if (variant == Reconnect::G) connection->SetTag(33);
+  connection->Open();
 }
 
 }  // namespace errors

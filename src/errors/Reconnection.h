@@ -19,7 +19,10 @@ platform::rtl::TComponent* SharedConnectionComponent();
 QString MaskCredentials(QString text, const QString& user, const QString& password);
 
 /// Runs the steps of `variant` on the shared connection, if the program has one that is a
-/// database connection; does nothing otherwise. A failure of closing or opening propagates.
+/// database connection (platform::db::TFDConnection or a class derived from it); does nothing
+/// otherwise. D and G first show the connection's parameter list, one "name=value" a line,
+/// with the update database's user name and password masked. A failure of closing or
+/// opening propagates, and the remaining steps are not run.
 void ReconnectSharedConnection(Reconnect variant);
 
 }  // namespace errors
