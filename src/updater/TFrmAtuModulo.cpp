@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include "data/BaseDados.h"
 #include "environment/Settings.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Application.h"
@@ -49,7 +50,8 @@ TFrmAtuModulo::TFrmAtuModulo(platform::rtl::TComponent* owner) : TForm(owner) {
 
   const QColor navy(0x00, 0x00, 0x80), blue(0x00, 0x00, 0xFF);
   const QString dots = QStringLiteral("...");
-  Label1 = MakeLabel(this, panel, "Label1", 11, 6, QStringLiteral("Verificando Arquivos .ZIP:"), navy);
+  Label1 =
+      MakeLabel(this, panel, "Label1", 11, 6, QStringLiteral("Verificando Arquivos .ZIP:"), navy);
   lbArquivo = MakeLabel(this, panel, "lbArquivo", 18, 23, dots, blue);
   Label2 = MakeLabel(this, panel, "Label2", 11, 38, QStringLiteral("Copiando:"), navy);
   lbArquivo2 = MakeLabel(this, panel, "lbArquivo2", 18, 55, dots, blue);
@@ -91,6 +93,20 @@ void TFrmAtuModulo::FormCreate(platform::rtl::TComponent* /*Sender*/) {
     const platform::os::TIniFile ini(folder + QStringLiteral("Kova.ini"));
     ShellModulo = ini.ReadString(QStringLiteral("KOVA"), QStringLiteral("SHELL_MODULO"), QString());
   }
+  ConectaBancoAtualizacao();
+}
+
+void TFrmAtuModulo::ConectaBancoAtualizacao() {
+  // An unreachable update database is no error here: the run then mirrors the shared folder.
+  if (!data::dm) return;
+  try {
+    data::dm->conTabEXE->SetConnected(true);
+  } catch (...) {
+    try {
+      data::dm->conTabEXE->SetConnected(false);
+    } catch (...) {
+    }
+  }
 }
 
 void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {}
@@ -106,11 +122,6 @@ void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
     Application().SetExitCode(1);
     Close();
   }
-}
-
-void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
-  Timer1->SetEnabled(false);
-  Close();
 }
 
 }  // namespace updater

@@ -35,12 +35,37 @@ class TFrmAtuModulo : public platform::ui::TForm {
   platform::ui::TRzProgressBar* ProgressBar;
 
   void Timer1Timer(platform::rtl::TComponent* Sender);
-  /// The update run.
+  /// The update run: one source phase, the pending installers, then the database-server
+  /// installer or the module, and the window closes.
   void SpeedButton1Click(platform::rtl::TComponent* Sender);
+
+  /// Marks the installer that a file about to be replaced asks for (name trimmed, any case).
+  /// The installers of the maker's own components are marked only in the maker's domains.
+  void MarcaInstaladores(const QString& nome_arquivo);
 
  protected:
   void FormCreate(platform::rtl::TComponent* Sender) override;
   void FormDestroy(platform::rtl::TComponent* Sender) override;
+
+  /// The two sources of the run; exactly one of them runs.
+  virtual void AtualizaPeloCatalogo();
+  virtual void AtualizaPeloCompartilhamento();
+
+  /// Terminal-services mode, taken once at the start of the run.
+  bool FTerminalServices = false;
+  /// Pending installers: set while the source phase replaces files, run after it.
+  bool FAuxlib = false;
+  bool FKalden8 = false;
+  bool FMirvo8 = false;
+  bool FPelta8 = false;
+  bool FVordeSetup = false;
+  bool FDbSetup = false;
+
+ private:
+  /// Connects the update database; a failure leaves it disconnected, without a message.
+  void ConectaBancoAtualizacao();
+  bool CatalogoDisponivel() const;
+  void ExecutaInstaladores();
 };
 
 }  // namespace updater

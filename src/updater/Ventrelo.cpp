@@ -1,6 +1,7 @@
 // Program entry of the workstation updater ("Atualizador de Terminais").
 #include <QStringList>
 
+#include "data/BaseDados.h"
 #include "environment/SettingsFolder.h"
 #include "errors/uAppException.h"
 #include "platform/os/Process.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   platform::ui::TApplication& application = platform::ui::Application();
   application.Initialize(argc, argv);
   application.SetTitle(QStringLiteral("Atualizador de Terminais"));
+  data::dm = new data::Tdm(&application);
   application.CreateForm<updater::TFrmAtuModulo>();
   errors::frmAppException = application.CreateForm<errors::TfrmAppException>();
   return application.Run();

@@ -12,7 +12,9 @@ QList<QByteArray> ProgramResult::MessageBoxes() const {
   return boxes;
 }
 
-QString UpdaterProgram() { return QStringLiteral(KOVA_BINARY_DIR "/src/updater/Ventrelo"); }
+QString UpdaterProgram() {
+  return QStringLiteral(KOVA_BINARY_DIR "/src/updater/Ventrelo");
+}
 
 QProcessEnvironment HeadlessEnvironment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -18,8 +18,8 @@ TempDir::~TempDir() {
   // Make everything writable again so a test that removed rights still cleans up.
   QDir(path_).removeRecursively();
   if (QFileInfo::exists(path_)) {
-    std::string cmd = "chmod -R u+rwx '" + path_.toStdString() + "' && rm -rf '" +
-                      path_.toStdString() + "'";
+    std::string cmd =
+        "chmod -R u+rwx '" + path_.toStdString() + "' && rm -rf '" + path_.toStdString() + "'";
     (void)std::system(cmd.c_str());
   }
 }

@@ -84,8 +84,9 @@ TEST_F(UpdateWindowTest, LayoutAsDesigned) {
             QRect(12, 104, 505, 21));
   EXPECT_EQ(form.ProgressBar->TotalParts(), 0);
   EXPECT_EQ(form.ProgressBar->PartsComplete(), 0);
-  EXPECT_EQ(QRect(form.Image1->Left(), form.Image1->Top(), form.Image1->Width(), form.Image1->Height()),
-            QRect(447, 2, 79, 79));
+  EXPECT_EQ(
+      QRect(form.Image1->Left(), form.Image1->Top(), form.Image1->Width(), form.Image1->Height()),
+      QRect(447, 2, 79, 79));
   EXPECT_FALSE(form.Memo1->Visible());
   EXPECT_GE(form.SpeedButton1->Top(), form.ClientHeight());  // below the visible area
   EXPECT_EQ(form.Timer1->Interval(), 2000);
@@ -120,10 +121,15 @@ TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndEnds) {
   TempDir tmp;
   ASSERT_TRUE(QFile::copy(UpdaterProgram(), tmp.file("Ventrelo")));
   QFile::setPermissions(tmp.file("Ventrelo"), QFile::ReadOwner | QFile::ExeOwner);
-  const ProgramResult run = RunProgram(tmp.file("Ventrelo"), {"a", "b c"}, tmp.path(), HeadlessEnvironment());
+  const QByteArray missing =
+      "{\"event\":\"messagebox\",\"title\":\"ATENÇÃO\",\"icon\":"
+      "\"information\",\"text\":\"O arquivo " +
+      tmp.file("KOVA8.exe").toUtf8() + " não foi encontrado!\"}";
+  const ProgramResult run =
+      RunProgram(tmp.file("Ventrelo"), {"a", "b c"}, tmp.path(), HeadlessEnvironment());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_GE(run.elapsed_ms, 1900);  // the timer fires two seconds after start, not before
+  EXPECT_EQ(run.err, missing + "\n");  // the module is missing: that, and nothing else
+  EXPECT_GE(run.elapsed_ms, 1900);     // the timer fires two seconds after start, not before
 
   // Terminal-services mode with a per-user folder that cannot be made still ends cleanly.
   tmp.write("KOVA.INI", "[KOVA]\nTERMINAL_SERVICES=S\n");
@@ -132,5 +138,5 @@ TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndEnds) {
   env.insert("APPDATA", tmp.file("bloqueio/perfil"));
   const ProgramResult ts = RunProgram(tmp.file("Ventrelo"), {}, tmp.path(), env);
   EXPECT_EQ(ts.exit_code, 0);
-  EXPECT_EQ(ts.err, "");
+  EXPECT_EQ(ts.err, missing + "\n");
 }

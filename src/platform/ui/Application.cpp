@@ -14,7 +14,9 @@ TApplication& Application() {
   return *application;
 }
 
-TApplication::TApplication() { SetName(QStringLiteral("Application")); }
+TApplication::TApplication() {
+  SetName(QStringLiteral("Application"));
+}
 
 TApplication::~TApplication() = default;
 

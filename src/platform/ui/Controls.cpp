@@ -20,12 +20,24 @@ TControl::~TControl() {
 void TControl::SetBounds(int left, int top, int width, int height) {
   widget_->setGeometry(left, top, width, height);
 }
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
-void TControl::SetVisible(bool visible) { widget_->setVisible(visible); }
-bool TControl::Visible() const { return !widget_->isHidden(); }
+int TControl::Left() const {
+  return widget_->x();
+}
+int TControl::Top() const {
+  return widget_->y();
+}
+int TControl::Width() const {
+  return widget_->width();
+}
+int TControl::Height() const {
+  return widget_->height();
+}
+void TControl::SetVisible(bool visible) {
+  widget_->setVisible(visible);
+}
+bool TControl::Visible() const {
+  return !widget_->isHidden();
+}
 
 void TControl::SetFontColor(const QColor& color) {
   QPalette palette = widget_->palette();
@@ -40,8 +52,12 @@ void TControl::SetFontBold(bool bold) {
   widget_->setFont(font);
 }
 
-QColor TControl::FontColor() const { return widget_->palette().color(QPalette::WindowText); }
-bool TControl::FontBold() const { return widget_->font().bold(); }
+QColor TControl::FontColor() const {
+  return widget_->palette().color(QPalette::WindowText);
+}
+bool TControl::FontBold() const {
+  return widget_->font().bold();
+}
 
 TPanel::TPanel(rtl::TComponent* owner, QWidget* parent) : TControl(owner, new QFrame(parent)) {
   auto* frame = static_cast<QFrame*>(Widget());
@@ -61,7 +77,9 @@ TLabel::TLabel(rtl::TComponent* owner, QWidget* parent)
   label_->setTextFormat(Qt::PlainText);
 }
 
-QString TLabel::Caption() const { return label_->text(); }
+QString TLabel::Caption() const {
+  return label_->text();
+}
 
 void TLabel::SetCaption(const QString& caption) {
   label_->setText(caption);
@@ -96,6 +114,8 @@ QStringList TMemo::Lines() const {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-void TMemo::SetLines(const QStringList& lines) { edit_->setPlainText(lines.join(u'\n')); }
+void TMemo::SetLines(const QStringList& lines) {
+  edit_->setPlainText(lines.join(u'\n'));
+}
 
 }  // namespace platform::ui

@@ -5,9 +5,9 @@
 #include <QColor>
 #include <QPixmap>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 #include "platform/rtl/Component.h"

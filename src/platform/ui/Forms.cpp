@@ -14,13 +14,27 @@ TForm::TForm(rtl::TComponent* owner) : TComponent(owner), widget_(std::make_uniq
 
 TForm::~TForm() = default;
 
-void TForm::SetCaption(const QString& caption) { widget_->setWindowTitle(caption); }
-QString TForm::Caption() const { return widget_->windowTitle(); }
-void TForm::SetClientSize(int width, int height) { widget_->setFixedSize(width, height); }
-int TForm::ClientWidth() const { return widget_->width(); }
-int TForm::ClientHeight() const { return widget_->height(); }
-void TForm::SetBorderless() { widget_->setWindowFlag(Qt::FramelessWindowHint, true); }
-void TForm::SetStayOnTop() { widget_->setWindowFlag(Qt::WindowStaysOnTopHint, true); }
+void TForm::SetCaption(const QString& caption) {
+  widget_->setWindowTitle(caption);
+}
+QString TForm::Caption() const {
+  return widget_->windowTitle();
+}
+void TForm::SetClientSize(int width, int height) {
+  widget_->setFixedSize(width, height);
+}
+int TForm::ClientWidth() const {
+  return widget_->width();
+}
+int TForm::ClientHeight() const {
+  return widget_->height();
+}
+void TForm::SetBorderless() {
+  widget_->setWindowFlag(Qt::FramelessWindowHint, true);
+}
+void TForm::SetStayOnTop() {
+  widget_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
 
 void TForm::SetAlphaBlend(int alpha) {
   alpha_ = alpha;
@@ -34,7 +48,9 @@ void TForm::SetColor(const QColor& color) {
   widget_->setAutoFillBackground(true);
 }
 
-void TForm::SetFont(const QFont& font) { widget_->setFont(font); }
+void TForm::SetFont(const QFont& font) {
+  widget_->setFont(font);
+}
 
 void TForm::Show() {
   if (centred_) {
@@ -46,7 +62,9 @@ void TForm::Show() {
   widget_->show();
 }
 
-bool TForm::Visible() const { return widget_->isVisible(); }
+bool TForm::Visible() const {
+  return widget_->isVisible();
+}
 
 void TForm::Close() {
   widget_->hide();

@@ -30,14 +30,25 @@ void AppendJsonString(QByteArray& out, const QString& text) {
   out += '"';
   for (const char c : text.toUtf8()) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20)
-          out += QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+          out += QByteArray("\\u00") +
+                 QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
         else
           out += c;
     }
@@ -64,7 +75,9 @@ QByteArray MessageBoxJson(const MessageBoxRecord& box) {
   return out;
 }
 
-void SetMessageBoxObserver(MessageBoxObserver observer) { Observer() = std::move(observer); }
+void SetMessageBoxObserver(MessageBoxObserver observer) {
+  Observer() = std::move(observer);
+}
 
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) {
   const MessageBoxRecord box{caption, IconName(flags), text};

@@ -1,0 +1,34 @@
+// The process-wide formatting settings of the run-time library (decimal separator, short date
+// format) and the conversions between floating-point numbers and text that follow them.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace platform::rtl {
+
+/// Formats as the run-time library writes them. ShortDateFormat uses its codes: d, m and y
+/// for day, month and year ("dd/mm/yyyy"). Not thread-safe: set at start, on the
+/// user-interface thread.
+struct TFormatSettings {
+  QChar DecimalSeparator;
+  QString ShortDateFormat;
+};
+
+/// The process's settings; at start the decimal separator is the system locale's and the
+/// short date format is the system locale's short date form.
+TFormatSettings& FormatSettings();
+
+/// Reads a decimal number written with FormatSettings().DecimalSeparator: blanks around it,
+/// an optional sign, digits with at most one separator, an optional exponent (E or e, an
+/// optional sign, digits). Anything else raises
+/// EConvertError("'<text>' is not a valid floating point value").
+double StrToFloat(const QString& text);
+
+/// The shortest text (at most 15 significant digits) that reads back through StrToFloat.
+QString FloatToStr(double value);
+
+/// The date written with FormatSettings().ShortDateFormat.
+QString DateToStr(const QDate& date);
+
+}  // namespace platform::rtl

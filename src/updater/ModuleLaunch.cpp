@@ -1,0 +1,74 @@
+#include "updater/ModuleLaunch.h"
+
+#include <QStringList>
+
+#include "environment/Settings.h"
+#include "platform/os/CommandLine.h"
+#include "platform/os/Files.h"
+#include "platform/os/Process.h"
+#include "platform/os/Shell.h"
+#include "platform/os/Spawn.h"
+#include "platform/os/X11Windows.h"
+#include "platform/ui/MessageBox.h"
+#include "updater/TFrmAtuModulo.h"
+
+namespace updater {
+namespace {
+
+// A Windows command line cut into the program and its arguments; no shell reads it.
+pid_t StartCommandLine(const QString& command_line, const QString& working_folder) {
+  const QStringList argv = platform::os::SplitCommandLine(command_line);
+  if (argv.isEmpty()) return -1;
+  platform::os::SpawnRequest request;
+  request.program = argv.first();
+  request.arguments = argv.mid(1);
+  request.working_folder = working_folder;
+  return platform::os::StartProgram(request);
+}
+
+QString FolderPart(const QString& path) {
+  return path.left(path.lastIndexOf(platform::os::kPathDelim) + 1);
+}
+
+}  // namespace
+
+bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int /*modo*/,
+                          bool espera) {
+  QString command_line = u'"' + arquivo + u'"';
+  if (!parametros.trimmed().isEmpty()) command_line += u' ' + parametros;
+  const pid_t pid = StartCommandLine(command_line, FolderPart(arquivo));
+  if (pid <= 0) return false;
+  if (espera) platform::os::WaitForProgram(pid);
+  return true;
+}
+
+bool CreateProcessSimple(const QString& cmd) {
+  return StartCommandLine(cmd, QString()) > 0;
+}
+
+void Abre_modulo(const QString& programa, const QString& janela) {
+  {
+    platform::os::X11Display display;
+    if (const std::optional<platform::os::WindowId> window = display.FindTopLevelWindow(janela)) {
+      if (!display.IsVisible(*window)) display.ShowMaximized(*window);
+      display.BringToFront(*window);
+      return;
+    }
+  }
+
+  const QString p = environment::ExecutableFolder() + programa;
+  if (!platform::os::FileExists(p)) {
+    platform::ui::ShowMessageBox(
+        QStringLiteral("O arquivo ") + p + QStringLiteral(" não foi encontrado!"),
+        QStringLiteral("ATENÇÃO"), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
+    return;
+  }
+  QString a;
+  for (const QString& argument : platform::os::CommandLineArguments()) a += u' ' + argument;
+  if (ShellModulo == u"WIN2000")
+    platform::os::ShellOpen(p, a.trimmed(), QString());
+  else
+    CreateProcessSimple(u'"' + p + u'"' + a);
+}
+
+}  // namespace updater

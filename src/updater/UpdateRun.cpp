@@ -1,0 +1,84 @@
+// The update run: the click handler the window's timer fires once.
+#include <QStringList>
+
+#include "environment/MakerDomains.h"
+#include "environment/Settings.h"
+#include "platform/os/Files.h"
+#include "platform/os/Process.h"
+#include "updater/ModuleLaunch.h"
+#include "updater/TFrmAtuModulo.h"
+#include "data/BaseDados.h"
+
+namespace updater {
+namespace {
+
+const QString kInstallerArguments = QStringLiteral(" /SILENT /NORESTART");
+
+}  // namespace
+
+bool TFrmAtuModulo::CatalogoDisponivel() const {
+  // The data module decided when the window connected it at start-up.
+  return data::dm && data::dm->conexaoTabEXE_OK;
+}
+
+void TFrmAtuModulo::MarcaInstaladores(const QString& nome_arquivo) {
+  const QString n = nome_arquivo.trimmed().toUpper();
+  if (n == u"DBSETUP.EXE") FDbSetup = true;
+  if (n == u"AUXLIB.EXE") FAuxlib = true;
+  if (n == u"VORDESETUP.EXE") FVordeSetup = true;
+  // The maker's own components are installed only on the maker's workstations; elsewhere
+  // the files are still replaced.
+  if (environment::InMakerDomains()) {
+    if (n == u"KALDEN8.EXE") FKalden8 = true;
+    if (n == u"MIRVO8.EXE") FMirvo8 = true;
+    if (n == u"PELTA8.EXE") FPelta8 = true;
+  }
+}
+
+void TFrmAtuModulo::ExecutaInstaladores() {
+  const QString folder = environment::ExecutableFolder();
+  const struct {
+    bool pending;
+    const char* installer;
+  } installers[] = {{FAuxlib, "AUXLIB.exe"},
+                    {FKalden8, "KALDEN8.exe"},
+                    {FMirvo8, "MIRVO8.exe"},
+                    {FPelta8, "PELTA8.exe"},
+                    {FVordeSetup, "VORDESETUP.exe"}};
+  // One after the other: an installer may need what the previous one installed.
+  for (const auto& i : installers)
+    if (i.pending)
+      CreateProcessAndWait(folder + QLatin1String(i.installer), kInstallerArguments, SW_SHOW, true);
+}
+
+void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
+  Timer1->SetEnabled(false);
+
+  FTerminalServices = environment::EmTerminalServices();
+  FAuxlib = FKalden8 = FMirvo8 = FPelta8 = FVordeSetup = FDbSetup = false;
+
+  if (CatalogoDisponivel())
+    AtualizaPeloCatalogo();
+  else
+    AtualizaPeloCompartilhamento();
+
+  ExecutaInstaladores();
+  platform::os::DeleteFile(environment::ExecutableFolder() + QStringLiteral("ATUALIZA.DAT"));
+
+  if (FDbSetup) {
+    // The database server is being installed: the module cannot run before it is done.
+    CreateProcessAndWait(environment::ExecutableFolder() + QStringLiteral("DBSETUP.exe"),
+                         kInstallerArguments, SW_SHOW, false);
+    Close();
+    return;
+  }
+
+  const QStringList arguments = platform::os::CommandLineArguments();
+  if (!arguments.isEmpty() && arguments.first() == u"TESOURARIRA")
+    Abre_modulo(QStringLiteral("TesourariaKOVA8.exe"), QStringLiteral("TFrmPrincipalTesouraria"));
+  else
+    Abre_modulo(QStringLiteral("KOVA8.exe"), QStringLiteral("TFrmPrincipalKOVA8"));
+  Close();
+}
+
+}  // namespace updater
