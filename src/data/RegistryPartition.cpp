@@ -1,11 +1,13 @@
 #include "data/RegistryPartition.h"
 
+#include "data/BaseDados.h"
+#include "data/ClasseCadCli.h"
+
 namespace data {
 
-// TEMPORARY until the data module lands: the updater never fills the registry slot, so
-// "no registry" is what every caller sees today. Reads dm->CadCli once Tdm exists.
 std::optional<int> RegistryPartition() {
-  return std::nullopt;
+  if (dm == nullptr || dm->CadCli == nullptr) return std::nullopt;
+  return dm->CadCli->DB();
 }
 
 }  // namespace data
