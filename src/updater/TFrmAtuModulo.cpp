@@ -93,6 +93,7 @@ void TFrmAtuModulo::FormCreate(platform::rtl::TComponent* /*Sender*/) {
     const platform::os::TIniFile ini(folder + QStringLiteral("Kova.ini"));
     ShellModulo = ini.ReadString(QStringLiteral("KOVA"), QStringLiteral("SHELL_MODULO"), QString());
   }
+  CreateSevenZip();
   ConectaBancoAtualizacao();
 }
 
@@ -109,7 +110,9 @@ void TFrmAtuModulo::ConectaBancoAtualizacao() {
   }
 }
 
-void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {}
+void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {
+  SevenZip.reset();
+}
 
 void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
   try {

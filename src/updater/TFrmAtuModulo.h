@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <memory>
 
+#include "platform/archive/SevenZip.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ProgressBar.h"
@@ -42,6 +45,22 @@ class TFrmAtuModulo : public platform::ui::TForm {
   /// Marks the installer that a file about to be replaced asks for (name trimmed, any case).
   /// The installers of the maker's own components are marked only in the maker's domains.
   void MarcaInstaladores(const QString& nome_arquivo);
+  /// Installs the archive `arquivo` (a name in the executable folder) of the module `base`:
+  /// ends the module's running copies, unpacks the archive over the folder, and moves a
+  /// "beta" program it carried to the module's name. Never raises.
+  void InstalaCompactado(const QString& arquivo, const QString& base);
+
+  /// Unpacks `arquivo` into `destino`, replacing existing files; true when the archive
+  /// component reports success. Any failure is raised again as
+  /// Exception("Ocorreram problemas!!!\rErro: " + its message).
+  bool Descompacta_arquivo(const QString& destino, const QString& arquivo);
+  // The archive component's events: the label shows the file being written, the bar how far
+  // the archive has got; both let pending messages through so the window repaints.
+  void SevenZipPreProgress(platform::rtl::TComponent* Sender, int64_t MaxProgress);
+  void SevenZipProgress(platform::rtl::TComponent* Sender, const QString& Filename,
+                        int64_t FilePosArc, int64_t FilePosFile);
+  void SevenZipAddfile(platform::rtl::TComponent* Sender, const QString& Filename,
+                       int64_t Filesize);
 
  protected:
   void FormCreate(platform::rtl::TComponent* Sender) override;
@@ -62,6 +81,11 @@ class TFrmAtuModulo : public platform::ui::TForm {
   bool FDbSetup = false;
 
  private:
+  /// Creates the archive component and binds its events (raises when 7z cannot be read).
+  void CreateSevenZip();
+
+  /// The archive component, made without an owner by FormCreate and freed by FormDestroy.
+  std::unique_ptr<platform::archive::TSevenZip> SevenZip;
   /// Connects the update database; a failure leaves it disconnected, without a message.
   void ConectaBancoAtualizacao();
   bool CatalogoDisponivel() const;

@@ -1,0 +1,53 @@
+#include "platform/archive/EntryPath.h"
+
+#include <sys/stat.h>
+
+#include "platform/os/Disk.h"
+#include "platform/os/Files.h"
+
+namespace platform::archive {
+
+std::optional<QStringList> SplitEntryName(const QString& name) {
+  QString text = name;
+  text.replace(u'\\', u'/');
+  if (text.startsWith(u'/')) return std::nullopt;
+  // A drive letter, with or without a separator after it, leaves the destination on Windows.
+  if (text.size() >= 2 && text[1] == u':' && text[0].isLetter()) return std::nullopt;
+  QStringList steps;
+  for (const QString& step : text.split(u'/')) {
+    if (step.isEmpty() || step == u".") continue;
+    if (step == u"..") return std::nullopt;
+    steps.append(step);
+  }
+  return steps;
+}
+
+QString NormalEntryName(const QString& name) {
+  const std::optional<QStringList> steps = SplitEntryName(name);
+  return steps ? steps->join(u'/') : QString();
+}
+
+std::optional<Placement> PlaceEntry(const QString& base, const QStringList& steps,
+                                    bool folder_entry) {
+  if (steps.isEmpty()) return std::nullopt;
+  QString folder = base;
+  for (qsizetype i = 0; i < steps.size(); ++i) {
+    const QString path = os::ResolvePath(folder + os::kPathDelim + steps[i]);
+    const bool last = i == steps.size() - 1;
+    struct stat st;
+    if (os::CurrentDisk().Lstat(os::NativePath(path), &st) != 0) {
+      // Missing from here on: what the caller creates below cannot be a link.
+      QString rest = path;
+      for (qsizetype j = i + 1; j < steps.size(); ++j) rest += os::kPathDelim + steps[j];
+      const qsizetype cut = rest.lastIndexOf(os::kPathDelim);
+      return Placement{rest.left(cut), rest};
+    }
+    if (last && !folder_entry) return Placement{folder, path};
+    if (!S_ISDIR(st.st_mode)) return std::nullopt;  // a link, or a file where a folder must be
+    if (last) return Placement{folder, path};
+    folder = path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::archive

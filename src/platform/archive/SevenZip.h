@@ -1,0 +1,83 @@
+// The archive component: unpacks a 7z archive, or a 7z self-extracting program, into a
+// folder and reports its progress through events, the way the update window drives it.
+#pragma once
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "platform/rtl/Component.h"
+
+namespace platform::archive {
+
+enum ExtractOption {
+  ExtractNoPath = 0x1,     ///< every file straight into the destination, folders ignored
+  ExtractOverwrite = 0x2,  ///< existing files are replaced; without it they are kept
+};
+Q_DECLARE_FLAGS(ExtractOptionSet, ExtractOption)
+
+/// The message of the failure raised when the component cannot be created.
+extern const QString kLoadFailureMessage;
+
+/// Extract results besides 0 (success) and libarchive's own negative statuses.
+inline constexpr int kNotAnArchive = -1;
+
+/// Unpacks archives with libarchive; only the 7z format is read, whatever the name says.
+/// Events are raised on the thread that calls Extract, before it returns; a failure raised by
+/// a handler ends Extract and reaches its caller (files not yet committed are discarded).
+/// Not thread-safe.
+class TSevenZip : public rtl::TComponent {
+ public:
+  using PreProgressEvent = std::function<void(rtl::TComponent* Sender, int64_t MaxProgress)>;
+  using ProgressEvent = std::function<void(rtl::TComponent* Sender, const QString& Filename,
+                                           int64_t FilePosArc, int64_t FilePosFile)>;
+  using AddFileEvent =
+      std::function<void(rtl::TComponent* Sender, const QString& Filename, int64_t Filesize)>;
+
+  /// Raises rtl::Exception(kLoadFailureMessage) when libarchive cannot read 7z.
+  explicit TSevenZip(rtl::TComponent* owner = nullptr);
+  ~TSevenZip() override;
+
+  /// The destination folder; a trailing separator is added when missing.
+  const QString& ExtrBaseDir() const { return extr_base_dir_; }
+  void SetExtrBaseDir(const QString& folder);
+  const QString& SZFileName() const { return sz_file_name_; }
+  void SetSZFileName(const QString& path) { sz_file_name_ = path; }
+  ExtractOptionSet ExtractOptions() const { return extract_options_; }
+  void SetExtractOptions(ExtractOptionSet options) { extract_options_ = options; }
+  /// Names of the entries to unpack (letter case ignored, '/' or '\' between folders);
+  /// empty means every entry.
+  QStringList& Files() { return files_; }
+  const QStringList& Files() const { return files_; }
+
+  /// Unpacks SZFileName into ExtrBaseDir, or with TestArchive only reads and checks it.
+  /// 0 when every selected entry was unpacked (or checked) whole. kNotAnArchive when the file
+  /// cannot be read or opened as a 7z archive, including a name ending in ".exe" (any case)
+  /// that holds no 7z archive after its program stub. Otherwise libarchive's status for the
+  /// worst thing that happened: ARCHIVE_WARN for an entry with a CRC error, ARCHIVE_FAILED
+  /// for an entry refused (its name leaves the destination, it is a link) or not written,
+  /// ARCHIVE_FATAL when the archive's data is damaged past reading; in all these cases every
+  /// other file is unpacked or left as it was, never half written.
+  int Extract(bool TestArchive = false);
+
+  /// Raised once at the start with the total amount of work: the data bytes of the selected
+  /// entries.
+  PreProgressEvent OnPreProgress;
+  /// Raised as the data is unpacked: the destination path of the entry, the bytes done for
+  /// the whole archive and for the entry. The last event carries the full total.
+  ProgressEvent OnProgress;
+  /// Raised only when files are added to an archive, which this component does not do.
+  AddFileEvent OnAddfile;
+
+ private:
+  QString extr_base_dir_;
+  QString sz_file_name_;
+  ExtractOptionSet extract_options_;
+  QStringList files_;
+};
+
+}  // namespace platform::archive
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(platform::archive::ExtractOptionSet)

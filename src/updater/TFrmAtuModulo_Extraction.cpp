@@ -1,0 +1,66 @@
+// The update window's unpacking: the one operation that unpacks an archive and the archive
+// component's event handlers that move the label and the progress bar.
+#include "platform/rtl/Exception.h"
+#include "platform/ui/Application.h"
+#include "updater/ArchiveProgress.h"
+#include "updater/TFrmAtuModulo.h"
+
+namespace updater {
+
+using platform::archive::TSevenZip;
+using platform::rtl::TComponent;
+
+void TFrmAtuModulo::CreateSevenZip() {
+  SevenZip = std::make_unique<TSevenZip>(nullptr);
+  SevenZip->OnProgress = [this](TComponent* sender, const QString& file, int64_t arc, int64_t pos) {
+    SevenZipProgress(sender, file, arc, pos);
+  };
+  SevenZip->OnPreProgress = [this](TComponent* sender, int64_t total) {
+    SevenZipPreProgress(sender, total);
+  };
+  SevenZip->OnAddfile = [this](TComponent* sender, const QString& file, int64_t size) {
+    SevenZipAddfile(sender, file, size);
+  };
+}
+
+bool TFrmAtuModulo::Descompacta_arquivo(const QString& destino, const QString& arquivo) {
+  try {
+    if (!SevenZip)
+      throw platform::rtl::Exception(QStringLiteral("o componente de descompactação não existe"));
+    SevenZip->SetExtrBaseDir(destino);
+    SevenZip->SetExtractOptions(platform::archive::ExtractOverwrite);
+    SevenZip->SetSZFileName(arquivo);
+    SevenZip->Files().clear();
+    const int result = SevenZip->Extract(false);
+    lblDescompact->SetCaption(QStringLiteral(" ..."));
+    return result == 0;
+  } catch (const platform::rtl::Exception& e) {
+    throw platform::rtl::Exception(QStringLiteral("Ocorreram problemas!!!\rErro: ") + e.Message());
+  } catch (const std::exception& e) {
+    throw platform::rtl::Exception(QStringLiteral("Ocorreram problemas!!!\rErro: ") +
+                                   QString::fromLocal8Bit(e.what()));
+  }
+}
+
+void TFrmAtuModulo::SevenZipPreProgress(TComponent* /*Sender*/, int64_t MaxProgress) {
+  ProgressBar->SetPartsComplete(0);
+  const BarStart start = ProgressStart(MaxProgress);
+  ProgressBar->SetTotalParts(start.total_parts);
+  ProgressBar->SetHint(start.hint);
+  platform::ui::Application().ProcessMessages();
+}
+
+void TFrmAtuModulo::SevenZipProgress(TComponent* Sender, const QString& Filename,
+                                     int64_t FilePosArc, int64_t /*FilePosFile*/) {
+  SevenZipAddfile(Sender, Filename, 0);
+  ProgressBar->SetPartsComplete(
+      PartsForPosition(ProgressBar->TotalParts(), ProgressBar->Hint(), FilePosArc));
+  platform::ui::Application().ProcessMessages();
+}
+
+void TFrmAtuModulo::SevenZipAddfile(TComponent* /*Sender*/, const QString& Filename,
+                                    int64_t /*Filesize*/) {
+  if (ShowsFileName(Filename)) lblDescompact->SetCaption(u' ' + Filename);
+}
+
+}  // namespace updater
