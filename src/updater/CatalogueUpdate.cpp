@@ -73,7 +73,10 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   lbArquivo2->SetCaption(nome_salvo + ext_salvo);
   Repaint();
 
-  // The stored copy is replaced whole when the fetch succeeds and kept as it was otherwise.
+  // The stored copy is replaced whole when the fetch succeeds and kept as it was otherwise;
+  // an archive waits under a name of its own until it is unpacked.
+  const bool compactado = ext_salvo.toLower() == u".zip";
+  QString recebido, nome_recebido;
   bool buscado = false;
   data::TFDQuery* blob = data::dm->sqlTabEXEblob;
   try {
@@ -83,10 +86,11 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
         .SetAsString(catalogo->FieldByName(QStringLiteral("CODIGO"))->AsString());
     blob->Open();
     if (!blob->IsEmpty()) {
-      const QString nome = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
-      if (IsPlainFileName(nome)) {
-        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))->SaveToFile(exe + nome);
-        buscado = FileExists(s);
+      nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
+      if (IsPlainFileName(nome_recebido)) {
+        recebido = compactado ? NomeRecebido(nome_recebido) : exe + nome_recebido;
+        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))->SaveToFile(recebido);
+        buscado = FileExists(recebido);
       }
     }
     blob->Close();
@@ -102,7 +106,7 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
     if (ResolvePath(s) != ResolvePath(t)) DeleteFile(s);
     return;
   }
-  if (ext_salvo.toLower() == u".zip") InstalaCompactado(nome_salvo + ext_salvo, nome_salvo);
+  if (compactado) InstalaRecebido(recebido, nome_recebido, nome_salvo);
 }
 
 }  // namespace updater

@@ -10,4 +10,7 @@ namespace updater {
 /// no NUL character.
 bool IsPlainFileName(const QString& name);
 
+/// Where a fetched or copied archive waits, in the executable folder, until it is unpacked.
+QString NomeRecebido(const QString& arquivo);
+
 }  // namespace updater

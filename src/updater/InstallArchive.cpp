@@ -9,11 +9,12 @@
 
 namespace updater {
 
-void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& base) {
+void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& base,
+                                      const QString& caminho) {
   using namespace platform::os;
   const QString exe = environment::ExecutableFolder();
-  const QString a = exe + arquivo;
-  lblDescompact->SetCaption(a);
+  const QString a = caminho.isEmpty() ? exe + arquivo : caminho;
+  lblDescompact->SetCaption(exe + arquivo);
   Repaint();
 
   // Only the file names are folded; the folder is used as it is.
@@ -34,6 +35,7 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
     if (modulo.startsWith(QStringLiteral("beta"))) {
       if (FileExists(l)) DeleteFile(l);
       if (FileExists(x)) DeleteFile(x);
+      if (FileExists(a)) DeleteFile(a);
     } else {
       bool extracted = false;
       try {
@@ -54,6 +56,25 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
   lblDescompact->SetCaption(QString());
   ProgressBar->SetPartsComplete(0);
   Repaint();
+}
+
+void TFrmAtuModulo::InstalaRecebido(const QString& recebido, const QString& arquivo,
+                                    const QString& base) {
+  using namespace platform::os;
+  const QString destino = environment::ExecutableFolder() + arquivo;
+  InstalaCompactado(arquivo, base, recebido);
+  if (!FileExists(recebido) ||
+      CurrentDisk().Rename(NativePath(recebido), NativePath(destino)) != 0) {
+    DeleteFile(recebido);
+    DeleteFile(destino);
+  }
+}
+
+/// A name in the executable folder for a file received but not yet in place; a run that
+/// ends before placing it leaves it to the next run's clean-up.
+QString NomeRecebido(const QString& arquivo) {
+  return environment::ExecutableFolder() + QLatin1String(platform::os::kTempPrefix) +
+         QStringLiteral("recebido-") + arquivo;
 }
 
 }  // namespace updater

@@ -69,15 +69,18 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
 
     MarcaInstaladores(m.N);
     lbArquivo2->SetCaption(sz);
-    // The copy replaces the local archive whole or leaves it as it was; the program stays
-    // in place until the extraction replaces it, so a failed copy never leaves it missing.
+    // A plain file is replaced whole or left as it was. An archive waits under a name of its
+    // own until unpacked; the program stays in place until the unpacking replaces it, so
+    // neither a failed copy nor a run ended half-way leaves the module missing or the archive
+    // looking installed.
+    const bool compactado = IsArchiveName(m.Z);
+    const QString recebido = compactado ? NomeRecebido(m.Z) : lz;
     try {
-      CopyFileAtomic(sz, lz);
+      CopyFileAtomic(sz, recebido);
     } catch (const platform::rtl::Exception&) {
       continue;
     }
-    if (IsArchiveName(m.Z) && FileExists(lz))
-      InstalaCompactado(m.Z, m.Z.left(m.Z.lastIndexOf(u'.')));
+    if (compactado) InstalaRecebido(recebido, m.Z, m.Z.left(m.Z.lastIndexOf(u'.')));
   }
 }
 

@@ -47,8 +47,15 @@ class TFrmAtuModulo : public platform::ui::TForm {
   void MarcaInstaladores(const QString& nome_arquivo);
   /// Installs the archive `arquivo` (a name in the executable folder) of the module `base`:
   /// ends the module's running copies, unpacks the archive over the folder, and moves a
-  /// "beta" program it carried to the module's name. Never raises.
-  void InstalaCompactado(const QString& arquivo, const QString& base);
+  /// "beta" program it carried to the module's name. Never raises. The archive is read from
+  /// `caminho` when given (a fetched copy not yet under its name), else from the folder.
+  void InstalaCompactado(const QString& arquivo, const QString& base,
+                         const QString& caminho = QString());
+  /// Unpacks the archive `arquivo` from the fetched or copied file `recebido`, then puts the
+  /// file under the archive's name. The archive appears under its name only once its content
+  /// is in place, so a run ended half-way leaves it missing and the next run does it again;
+  /// when the unpacking fails, the archive is removed for the same reason.
+  void InstalaRecebido(const QString& recebido, const QString& arquivo, const QString& base);
 
   /// Unpacks `arquivo` into `destino`, replacing existing files; true when the archive
   /// component reports success. Any failure is raised again as

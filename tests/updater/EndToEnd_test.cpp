@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QThread>
 #include <cstdlib>
 
 #include "FirebirdFixture.h"
@@ -217,4 +219,44 @@ TEST_F(EndToEndTest, AnEmptyModuleListIsToldAndTheModuleStillOpens) {
                 tmp_.file("dados/KALDEN/").toUtf8() +
                 "MODULOS.DAT não foi carregado, favor atualizar o KALDEN.\"}");
   EXPECT_EQ(Started(), QStringList{"KOVA8.exe "});
+}
+
+TEST_F(EndToEndTest, KilledAtAnyMomentTheFolderHoldsOnlyWholeFilesAndTheNextRunFinishes) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  AddRow("1", "grande1.exe", "Grande1", ".zip", "0",
+         Archive({{"grande1.exe", MakePeWithVersion(1, 0, 0, 1)},
+                  {"dados1.bin", PseudoRandomBytes(12 << 20, 7)}}));
+  AddRow("2", "grande2.dll", "grande2", ".dll", "0", PseudoRandomBytes(10 << 20, 8));
+  AddRow("3", "grande3.exe", "Grande3", ".zip", "0",
+         Archive({{"grande3.exe", PseudoRandomBytes(8 << 20, 9)}}));
+
+  // The folder an uninterrupted run leaves, made in a twin installation.
+  const QString twin = tmp_.file("gemea");
+  QDir().mkpath(twin);
+  InstallProgram(UpdaterProgram(), twin, "Ventrelo");
+  QFile::copy(exe_ + "/KOVA.INI", twin + "/KOVA.INI");
+  ASSERT_EQ(RunProgram(twin + "/Ventrelo", {}, twin, env_, 120000).exit_code, 0);
+  const QMap<QString, QByteArray> final_files = Snapshot(twin);
+
+  // Kill the updater at moments spread over its whole run, many times over.
+  for (int i = 0; i < 12; ++i) {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.setWorkingDirectory(exe_);
+    p.start(exe_ + "/Ventrelo", {});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(1900 + 150 * i);
+    p.kill();
+    p.waitForFinished();
+    for (auto [name, bytes] : Snapshot(exe_).asKeyValueRange()) {
+      if (name.startsWith(".kova-tmp-")) continue;  // private until renamed; removed next run
+      ASSERT_TRUE(final_files.contains(name)) << name.toStdString();
+      ASSERT_EQ(bytes.size(), final_files[name].size()) << "truncated: " << name.toStdString();
+      ASSERT_TRUE(bytes == final_files[name]) << "mixed: " << name.toStdString();
+    }
+  }
+  ASSERT_EQ(Run({}).exit_code, 0);
+  EXPECT_EQ(Snapshot(exe_), final_files);
 }

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
       if (v.size() != 4) return 2;
       QFile out(args[2]);
       if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-      out.write(test_support::MakePeWithVersion(v[0].toUShort(), v[1].toUShort(),
-                                                v[2].toUShort(), v[3].toUShort()));
+      out.write(test_support::MakePeWithVersion(v[0].toUShort(), v[1].toUShort(), v[2].toUShort(),
+                                                v[3].toUShort()));
       return 0;
     }
     if (args.size() < 1) return 2;
