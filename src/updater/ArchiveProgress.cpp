@@ -1,6 +1,5 @@
 #include "updater/ArchiveProgress.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -25,22 +24,9 @@ long double RoundHalfEven(long double value) {
 
 }  // namespace
 
-QString TotalText(int64_t total) {
-  constexpr int64_t kPlainLimit = 1000000000000000;  // 10^15
-  if (total > -kPlainLimit && total < kPlainLimit) return QString::number(total);
-  // "1.23456789012346e+18" -> "1.23456789012346E18", in the workstation's decimal separator.
-  QString text = QString::number(double(total), 'g', 15);
-  const qsizetype e = text.indexOf(u'e');
-  QString mantissa = text.left(e), exponent = text.mid(e + 1);
-  const bool negative = exponent.startsWith(u'-');
-  exponent.remove(0, 1);
-  while (exponent.size() > 1 && exponent.startsWith(u'0')) exponent.remove(0, 1);
-  mantissa.replace(u'.', QLocale::system().decimalPoint().front());
-  return mantissa + u'E' + (negative ? QStringLiteral("-") : QString()) + exponent;
-}
-
 BarStart ProgressStart(int64_t max_progress) {
-  return BarStart{int(std::min(max_progress, kMaxBarParts)), TotalText(max_progress)};
+  return BarStart{int(std::min(max_progress, kMaxBarParts)),
+                  platform::rtl::FloatToStr(double(max_progress))};
 }
 
 int PartsForPosition(int total_parts, const QString& hint, int64_t position) {

@@ -18,13 +18,9 @@ struct BarStart {
 };
 
 /// For the archive's full total: the bar's total (capped at kMaxBarParts) and the full total
-/// written as the hint.
+/// as the hint holds it, in the general number form of the process's number format (the plain
+/// integer below 10^15, then 15 significant digits with an exponent).
 BarStart ProgressStart(int64_t max_progress);
-
-/// A total as the hint holds it, in the general number form of the workstation's number
-/// format: the plain integer below 10^15, beyond that 15 significant digits and an exponent
-/// ("1.23456789012346E18").
-QString TotalText(int64_t total);
 
 /// PartsComplete for a step at `position` of the archive, from the bar's total and its hint:
 /// the position itself when the full total fits the bar; a full bar when the position is the

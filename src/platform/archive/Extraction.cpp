@@ -19,6 +19,12 @@ QString WantedKey(const QString& name) {
   return NormalEntryName(name).toCaseFolded();
 }
 
+QSet<QString> WantedKeys(const QStringList& names) {
+  QSet<QString> keys;
+  for (const QString& name : names) keys.insert(WantedKey(name));
+  return keys;
+}
+
 QString WithoutTrailingDelim(QString folder) {
   while (folder.size() > 1 && folder.endsWith(os::kPathDelim)) folder.chop(1);
   return folder.isEmpty() ? QDir::currentPath() : folder;
@@ -42,9 +48,8 @@ Extraction::Extraction(TSevenZip& owner, const os::ReadOnlyFile& file, int64_t s
       overwrite_(owner.ExtractOptions().testFlag(ExtractOverwrite)),
       no_path_(owner.ExtractOptions().testFlag(ExtractNoPath)),
       base_(WithoutTrailingDelim(owner.ExtrBaseDir())),
-      reader_(file, start) {
-  for (const QString& name : owner.Files()) wanted_.insert(WantedKey(name));
-}
+      wanted_(WantedKeys(owner.Files())),
+      reader_(file, start, [this](const QString& name) { return Selected(name); }) {}
 
 bool Extraction::Selected(const QString& name) const {
   return wanted_.isEmpty() || wanted_.contains(WantedKey(name));
@@ -92,7 +97,7 @@ int Extraction::Run() {
       break;
     }
   }
-  if (pending_.CommitAll() > 0) Worst(ARCHIVE_FAILED);
+  if (pending_.Finish() > 0) Worst(ARCHIVE_FAILED);
   return result_;
 }
 
@@ -124,8 +129,7 @@ bool Extraction::UnpackFile(const EntryInfo& entry) {
   const Copy outcome = CopyData(writer.get(), shown);
   if (outcome == Copy::kStop) return false;
   // A broken copy is dropped with its writer, which removes the temporary file.
-  if (writer && outcome == Copy::kWhole && pending_.Add(std::move(writer)) > 0)
-    Worst(ARCHIVE_FAILED);
+  if (writer && outcome == Copy::kWhole) pending_.Add(std::move(writer), entry.size);
   return true;
 }
 

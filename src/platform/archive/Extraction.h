@@ -9,6 +9,7 @@
 
 #include "platform/archive/ArchiveReader.h"
 #include "platform/archive/PendingFiles.h"
+#include "platform/archive/ReadAhead.h"
 #include "platform/archive/SevenZip.h"
 
 namespace platform::archive {
@@ -46,8 +47,8 @@ class Extraction {
   const bool overwrite_;
   const bool no_path_;
   QString base_;
-  QSet<QString> wanted_;
-  ArchiveReader reader_;
+  const QSet<QString> wanted_;  // read by the reading thread too: set before it starts
+  ReadAhead reader_;
   PendingFiles pending_;
   int result_ = 0;
   int64_t done_ = 0;

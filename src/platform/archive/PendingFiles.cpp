@@ -2,10 +2,13 @@
 
 #include <set>
 
+#include "platform/os/FileSystemSync.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::archive {
 namespace {
+
+constexpr size_t kMaxWaitingGroups = 2;
 
 QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(os::kPathDelim);
@@ -14,17 +17,69 @@ QString FolderOf(const QString& path) {
 
 }  // namespace
 
-int PendingFiles::Add(std::unique_ptr<os::AtomicFileWriter> writer) {
-  const int failed = writers_.size() >= limit_ ? CommitAll() : 0;
-  writers_.push_back(std::move(writer));
-  return failed;
+PendingFiles::PendingFiles(size_t max_files, int64_t max_bytes)
+    : max_files_(max_files), max_bytes_(max_bytes), thread_([this] { Work(); }) {}
+
+PendingFiles::~PendingFiles() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    waiting_.clear();  // discards: each writer removes its temporary file
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
-int PendingFiles::CommitAll() {
+void PendingFiles::Add(std::unique_ptr<os::AtomicFileWriter> writer, int64_t bytes) {
+  group_.push_back(std::move(writer));
+  group_bytes_ += bytes;
+  if (group_.size() >= max_files_ || group_bytes_ >= max_bytes_) HandOver();
+}
+
+void PendingFiles::HandOver() {
+  if (group_.empty()) return;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < kMaxWaitingGroups; });
+    waiting_.push_back(std::move(group_));
+  }
+  changed_.notify_all();
+  group_.clear();
+  group_bytes_ = 0;
+}
+
+int PendingFiles::Finish() {
+  HandOver();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+  return failed_;
+}
+
+void PendingFiles::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (stopping_) return;
+    Group group = std::move(waiting_.front());
+    waiting_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+    const int failed = Commit(group);
+    lock.lock();
+    failed_ += failed;
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+int PendingFiles::Commit(Group& group) {
   int failed = 0;
-  // First every flush, then every rename: no file replaces its target before its data is on
-  // the disk, and the waits overlap instead of following one another.
-  for (auto& writer : writers_) {
+  // One write-back of the file system for the whole group; the flush of each file that
+  // follows then finds its data on the disk already and only confirms it. Every flush comes
+  // before any rename, so no file replaces its target before its data is durable.
+  os::FlushFileSystemOf(FolderOf(group.front()->Target()));
+  for (auto& writer : group) {
     try {
       writer->Flush();
     } catch (const rtl::EOSError&) {
@@ -33,7 +88,7 @@ int PendingFiles::CommitAll() {
     }
   }
   std::set<QString> folders;
-  for (auto& writer : writers_) {
+  for (auto& writer : group) {
     if (!writer) continue;
     try {
       writer->Commit(false);
@@ -43,7 +98,6 @@ int PendingFiles::CommitAll() {
     }
     writer.reset();
   }
-  writers_.clear();
   for (const QString& folder : folders) os::SyncDirectory(folder);
   return failed;
 }

@@ -1,35 +1,56 @@
 // Extracted files waiting for their flush and rename. Waiting for the disk once per file
-// would stall extraction on every small file; instead the written files of an archive are
-// flushed and renamed together, in groups that keep the number of open files bounded.
+// would stall the unpacking on every small file, so the written files are flushed and renamed
+// in groups, by a thread of their own while the unpacking goes on.
 #pragma once
 
 #include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/os/Files.h"
 
 namespace platform::archive {
 
-/// Owns complete but uncommitted writers. Destroying it discards what was not committed.
-/// Not thread-safe.
+/// Owns complete but uncommitted writers and commits them in order, group by group, on its
+/// own thread. A group is handed over once it holds `max_files` files or `max_bytes` bytes,
+/// and at most two groups wait, which bounds the open files. Destroying the object without
+/// Finish discards what was not committed yet. The caller's side is for one thread.
 class PendingFiles {
  public:
-  /// `limit` files are kept at most; adding one more commits the group first.
-  explicit PendingFiles(size_t limit = 256) : limit_(limit) {}
+  explicit PendingFiles(size_t max_files = 128, int64_t max_bytes = 32 << 20);
+  ~PendingFiles();
+  PendingFiles(const PendingFiles&) = delete;
+  PendingFiles& operator=(const PendingFiles&) = delete;
 
-  /// Takes a writer whose data is complete. Returns how many files failed to commit when
-  /// the group had to be committed to make room (0 otherwise).
-  int Add(std::unique_ptr<os::AtomicFileWriter> writer);
-  /// Makes the group's data durable in one pass over the disk, renames every file over its
-  /// target and flushes the folders. A file that fails is dropped (its target stays as it
-  /// was); the others are still committed. Returns how many failed.
-  int CommitAll();
-  size_t Count() const { return writers_.size(); }
+  /// Takes a writer whose data (`bytes` long) is complete.
+  void Add(std::unique_ptr<os::AtomicFileWriter> writer, int64_t bytes);
+  /// Commits everything still pending and waits for it. Returns how many files failed to
+  /// commit in all (their targets stay as they were).
+  int Finish();
 
  private:
-  size_t limit_;
-  std::vector<std::unique_ptr<os::AtomicFileWriter>> writers_;
+  using Group = std::vector<std::unique_ptr<os::AtomicFileWriter>>;
+  void HandOver();
+  void Work();
+  static int Commit(Group& group);
+
+  const size_t max_files_;
+  const int64_t max_bytes_;
+  Group group_;  // being gathered by the caller
+  int64_t group_bytes_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Group> waiting_;
+  bool busy_ = false;  // the thread is committing a group
+  bool stopping_ = false;
+  int failed_ = 0;
+  std::thread thread_;
 };
 
 }  // namespace platform::archive

@@ -268,6 +268,49 @@ TEST_F(ArchiveTest, LargeFilesStreamThroughFixedMemory) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "peak grew by KB";
 }
 
+TEST_F(ArchiveTest, ManyFilesAreAllCommitted) {
+  // More files than several commit groups hold, in folders, some larger than a read buffer.
+  QStringList expected;
+  for (int i = 0; i < 700; ++i) {
+    const QString name = QStringLiteral("pasta%1/arquivo%2.dat").arg(i % 7).arg(i);
+    WriteFile(Src(name), i % 100 == 0 ? PseudoRandomBytes(1300 * 1024, i) : QByteArray::number(i));
+    expected << name;
+  }
+  for (int i = 0; i < 7; ++i) expected << QStringLiteral("pasta%1/").arg(i);
+  expected.sort();
+  const QString archive = Pack("muitos.7z");
+  ASSERT_EQ(Unpack(archive), 0);
+  EXPECT_EQ(ListTree(Dest()), expected);
+  for (int i = 0; i < 700; i += 99) {
+    const QString name = QStringLiteral("pasta%1/arquivo%2.dat").arg(i % 7).arg(i);
+    EXPECT_EQ(ReadFile(Dest(name)), ReadFile(Src(name))) << name.toStdString();
+  }
+}
+
+TEST_F(ArchiveTest, AFailingHandlerStopsTheUnpackingAndLeavesOnlyWholeFiles) {
+  MakeModuleTree();
+  const QString archive = Pack("Modulo.7z");
+  TSevenZip zip;
+  int steps = 0;
+  zip.OnProgress = [&](platform::rtl::TComponent*, const QString&, int64_t, int64_t) {
+    if (++steps == 2) throw platform::rtl::EAbort(QStringLiteral("parou"));
+  };
+  zip.SetExtrBaseDir(Dest());
+  zip.SetExtractOptions(platform::archive::ExtractOverwrite);
+  zip.SetSZFileName(archive);
+  EXPECT_THROW(zip.Extract(false), platform::rtl::EAbort);
+  for (const QString& name : ListTree(Dest())) {
+    EXPECT_FALSE(name.contains(".kova-tmp-")) << name.toStdString();
+    if (!name.endsWith(u'/')) {
+      EXPECT_EQ(ReadFile(Dest(name)), ReadFile(Src(name))) << name.toStdString();
+    }
+  }
+  // The component is usable again afterwards.
+  zip.OnProgress = nullptr;
+  EXPECT_EQ(zip.Extract(false), 0);
+  ExpectModuleTreeUnpacked();
+}
+
 int NoSevenZip(struct archive*) {
   return ARCHIVE_FATAL;
 }

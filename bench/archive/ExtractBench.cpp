@@ -1,0 +1,195 @@
+// Unpacks one large 7z archive, made in this run by 7-Zip from a made-up suite folder, two
+// ways on the same machine, turn about: through the update window's Descompacta_arquivo with
+// its progress handlers bound (label, bar, message pumping), and with 7-Zip's own "7zz x".
+// Each run starts from an empty destination with the disk flushed, so neither inherits the
+// other's writeback.
+//
+// Usage: extract_bench [--rounds N] [--megabytes M] [--work FOLDER] [--archive FILE]
+//   --archive reuses an archive instead of making one; --save-archive keeps the one made.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "BenchData.h"
+#include "platform/ui/Application.h"
+#include "updater/TFrmAtuModulo.h"
+
+namespace {
+
+struct Options {
+  int rounds = 7;
+  int megabytes = 200;
+  QString work;
+  QString archive;
+  QString save_archive;
+};
+
+Options Parse(const QStringList& args) {
+  Options o;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == "--rounds" && i + 1 < args.size())
+      o.rounds = args[++i].toInt();
+    else if (args[i] == "--megabytes" && i + 1 < args.size())
+      o.megabytes = args[++i].toInt();
+    else if (args[i] == "--work" && i + 1 < args.size())
+      o.work = args[++i];
+    else if (args[i] == "--archive" && i + 1 < args.size())
+      o.archive = args[++i];
+    else if (args[i] == "--save-archive" && i + 1 < args.size())
+      o.save_archive = args[++i];
+  }
+  return o;
+}
+
+bool Run(const QString& program, const QStringList& args, const QString& folder = {}) {
+  QProcess p;
+  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(program, args);
+  return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+double CpuSeconds(int who) {
+  struct rusage u;
+  ::getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Sizes of every file below a folder, to check both ways produced the same tree.
+std::map<QString, qint64> Tree(const QString& folder) {
+  std::map<QString, qint64> tree;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    tree[QDir(folder).relativeFilePath(it.filePath())] = it.fileInfo().size();
+  }
+  return tree;
+}
+
+struct Sample {
+  double wall = 0, cpu = 0;
+};
+
+QString LoadAverage() {
+  QFile file("/proc/loadavg");
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 2)
+                                        : QStringLiteral("?");
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::ui::Application().Initialize(argc, argv);
+  const Options options = Parse(QCoreApplication::arguments());
+  QTemporaryDir scratch(options.work.isEmpty() ? QDir::tempPath() + "/extract-bench-XXXXXX"
+                                               : options.work + "/extract-bench-XXXXXX");
+  const QString data = scratch.filePath("data");
+  const QString archive =
+      options.archive.isEmpty() ? scratch.filePath("suite.7z") : options.archive;
+
+  QElapsedTimer clock;
+  clock.start();
+  if (options.archive.isEmpty()) {
+    const int64_t bytes = bench::MakeSuiteFolder(data, options.megabytes);
+    std::printf("data: %.1f MB in %zu files, made in %.1f s\n", bytes / 1048576.0,
+                Tree(data).size(), clock.elapsed() / 1000.0);
+    clock.restart();
+    if (!Run("7zz", {"a", "-bd", archive, "*"}, data)) {
+      std::fprintf(stderr, "7zz a failed\n");
+      return 1;
+    }
+    QDir(data).removeRecursively();
+    if (!options.save_archive.isEmpty()) QFile::copy(archive, options.save_archive);
+  }
+  std::printf("archive: %.1f MB (7zz a, default settings), packed in %.1f s\n",
+              QFile(archive).size() / 1048576.0, clock.elapsed() / 1000.0);
+
+  // The window as the program makes it, shown, with its handlers bound to the component.
+  updater::TFrmAtuModulo form(nullptr);
+  form.DoCreate();
+  form.Show();
+
+  const QString dest = scratch.filePath("dest");
+  using Way = std::function<bool()>;
+  const std::vector<std::pair<const char*, Way>> ways = {
+      {"window (Descompacta_arquivo, events)",
+       [&] { return form.Descompacta_arquivo(dest + "/", archive); }},
+      {"7zz x",
+       [&] {
+         return Run("7zz", {"x", "-y", "-bd", "-o" + dest, archive});
+       }},
+  };
+  std::printf("load average before: %s\n", qPrintable(LoadAverage()));
+  std::map<const char*, std::vector<Sample>> samples;
+  std::map<QString, qint64> reference;
+  for (int round = 0; round < options.rounds; ++round) {
+    for (size_t k = 0; k < ways.size(); ++k) {
+      // Alternate who goes first, so neither always runs on a warmer machine.
+      const auto& [name, way] = ways[(k + size_t(round)) % ways.size()];
+      QDir(dest).removeRecursively();
+      ::sync();
+      const double cpu_self = CpuSeconds(RUSAGE_SELF), cpu_children = CpuSeconds(RUSAGE_CHILDREN);
+      clock.restart();
+      if (!way()) {
+        std::fprintf(stderr, "%s failed\n", name);
+        return 1;
+      }
+      Sample s;
+      s.wall = clock.nsecsElapsed() / 1e9;
+      s.cpu = CpuSeconds(RUSAGE_SELF) - cpu_self + CpuSeconds(RUSAGE_CHILDREN) - cpu_children;
+      samples[name].push_back(s);
+      const auto tree = Tree(dest);
+      if (reference.empty()) reference = tree;
+      if (tree != reference) {
+        std::fprintf(stderr, "%s unpacked a different tree\n", name);
+        return 1;
+      }
+      std::printf("round %d  %-38s %7.3f s wall  %7.3f s cpu\n", round + 1, name, s.wall, s.cpu);
+      std::fflush(stdout);
+    }
+  }
+  QDir(dest).removeRecursively();
+
+  std::printf("\n| way | median wall (s) | best wall (s) | median cpu (s) |\n|---|---|---|---|\n");
+  std::map<const char*, double> median;
+  for (const auto& [name, way] : ways) {
+    std::vector<double> wall, cpu;
+    for (const Sample& s : samples[name]) {
+      wall.push_back(s.wall);
+      cpu.push_back(s.cpu);
+    }
+    median[name] = Median(wall);
+    std::printf("| %s | %.3f | %.3f | %.3f |\n", name, median[name],
+                *std::min_element(wall.begin(), wall.end()), Median(cpu));
+  }
+  // Each round ran both ways back to back, so their ratio sees the same machine load.
+  std::vector<double> ratios;
+  for (int round = 0; round < options.rounds; ++round)
+    ratios.push_back(samples[ways[0].first][size_t(round)].wall /
+                     samples[ways[1].first][size_t(round)].wall);
+  std::printf("\nload average after: %s\n", qPrintable(LoadAverage()));
+  std::printf(
+      "ratio window / 7zz x: %.3f of median times, %.3f median of the rounds' ratios"
+      " (target: at most 1.10)\n",
+      median[ways[0].first] / median[ways[1].first], Median(ratios));
+  form.DoDestroy();
+  return 0;
+}
