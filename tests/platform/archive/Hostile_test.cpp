@@ -8,7 +8,6 @@
 
 #include "ArchiveFixture.h"
 #include "platform/os/Disk.h"
-#include "support/FaultyDisk.h"
 
 using namespace test_support;
 using archive_test::ArchiveTest;
@@ -103,13 +102,30 @@ TEST_F(HostileTest, AFileReplacesALinkInsteadOfWritingThroughIt) {
   EXPECT_EQ(ReadFile(Dest("OK.TXT")), "good entry");
 }
 
+// A disk that fills up once `room` bytes have been written.
+class FullDisk : public platform::os::Disk {
+ public:
+  explicit FullDisk(ssize_t room) : room_(room) {}
+  ssize_t Write(int fd, const void* buffer, size_t size) override {
+    if (ssize_t(size) > room_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    room_ -= ssize_t(size);
+    return Disk::Write(fd, buffer, size);
+  }
+
+ private:
+  ssize_t room_;
+};
+
 TEST_F(HostileTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile) {
   WriteFile(Src("a.bin"), PseudoRandomBytes(300 * 1024, 1));
   WriteFile(Src("b.bin"), PseudoRandomBytes(300 * 1024, 2));
   const QString archive = PackAsGiven({"a.bin", "b.bin"});
   WriteFile(Dest("a.bin"), "old a");
   WriteFile(Dest("b.bin"), "old b");
-  test_support::FaultyDisk disk(400 * 1024);
+  FullDisk disk(400 * 1024);
   int result;
   {
     platform::os::ScopedDisk scoped(disk);
