@@ -1,48 +1,78 @@
 #!/usr/bin/env bash
-# Lays out a demo installation in a temporary folder and runs the updater there:
-# the program copied in, a KOVA.INI and the folders it names. Prints what happened.
+# Lays out a demo installation in a temporary folder and runs the updater there: an empty
+# executable folder with the program and a KOVA.INI, and an update database (TABEXE.FDB) whose
+# catalogue holds a few modules, some packed in 7z archives. The updater fetches and unpacks
+# them (with its window under an X server when there is one, headless otherwise), then starts
+# the demo main module with its own arguments. Prints what happened and what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Ventrelo
+cmake --build "$build" -j"$(nproc)" --target Ventrelo kova_standin kova_demo_catalogue
 
+tools="$build/tests/support/helpers"
 demo=$(mktemp -d /tmp/kova-demo-XXXXXX)
 exe="$demo/Varnholt/KOVA_8"
-share="$demo/servidor/Varnholt/KOVA_8"
-mkdir -p "$exe" "$share/Dados" "$share/KALDEN"
+dados="$demo/servidor/dados"
+work="$demo/pacotes"
+mkdir -p "$exe" "$dados/KALDEN" "$work"
 cp "$build/src/updater/Ventrelo" "$exe/"
 cat > "$exe/KOVA.INI" <<INI
 [KOVA]
 Ano=$(date +%Y)
 Servidor=
-SO_Servidor=LINUX
-Caminho_Base_Dados=$share/Dados/
-Diretorio_Servidor=$share/Dados/
+Caminho_Base_Dados=$dados/
 TERMINAL_SERVICES=N
-SHELL_MODULO=
 INI
+
+# The catalogue: the main module (a stand-in that notes how it was started), a module and a
+# library packed in 7z archives, and a plain library.
+cp "$tools/kova_standin" "$work/KOVA8.exe"
+"$tools/kova_demo_catalogue" --pe 8.1.0.5 "$work/Contabil8.exe"
+"$tools/kova_demo_catalogue" --pe 8.2.0.1 "$work/Compras8.exe"
+head -c 3000000 /dev/urandom > "$work/Relatorios.dat"
+(cd "$work" && 7zz a -bd -bso0 Contabil8.7z Contabil8.exe Relatorios.dat && mv Contabil8.7z Contabil8.zip)
+(cd "$work" && 7zz a -bd -bso0 Compras8.7z Compras8.exe && mv Compras8.7z Compras8.zip)
+echo "biblioteca de demonstração" > "$work/kovalib.dll"
+"$tools/kova_demo_catalogue" "$dados/KALDEN/TABEXE.FDB" \
+  "1|KOVA8.exe|Módulo Principal|KOVA8|.exe|0|$work/KOVA8.exe" \
+  "2|Contabil8.exe|Contabilidade Pública|Contabil8|.zip|8105|$work/Contabil8.zip" \
+  "3|Compras8.exe|Compras e Licitações|Compras8|.zip|8201|$work/Compras8.zip" \
+  "4|kovalib.dll|Biblioteca comum|kovalib|.dll|0|$work/kovalib.dll"
 
 echo "Demo installation: $demo"
 echo "  executable folder: $exe"
-echo "  server folders:    $share"
-echo "Running the updater (headless)..."
-before=$(cd "$exe" && find . -type f -printf '%p %s %TY-%Tm-%Td %TH:%TM:%.2TS\n' | sort)
-set +e
-( cd "$exe" && ATUALIZADOR_HEADLESS=1 ./Ventrelo demo-argument ) 2> "$demo/stderr.txt"
-status=$?
-set -e
-after=$(cd "$exe" && find . -type f -printf '%p %s %TY-%Tm-%Td %TH:%TM:%.2TS\n' | sort)
-echo "Exit status: $status"
-if [ -s "$demo/stderr.txt" ]; then
-  echo "Messages shown:"
-  sed 's/^/  /' "$demo/stderr.txt"
-else
-  echo "Messages shown: none"
-fi
+echo "  update database:   $dados/KALDEN/TABEXE.FDB (catalogue of 4 files)"
+listing() { (cd "$exe" && find . -maxdepth 1 -type f ! -name '.kova-update.lock' -printf '%f %s bytes\n' | sort); }
+before=$(listing)
+
+run() {
+  local display_env=()
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "Running the updater with its window on $DISPLAY..."
+  else
+    echo "Running the updater headless..."
+    display_env=(ATUALIZADOR_HEADLESS=1)
+  fi
+  set +e
+  (cd "$exe" && env "${display_env[@]}" STANDIN_LOG="$demo/modulo.log" ./Ventrelo argumento1 "argumento 2") 2> "$demo/stderr.txt"
+  status=$?
+  set -e
+  echo "Exit status: $status"
+  if [ -s "$demo/stderr.txt" ]; then echo "Messages shown:"; sed 's/^/  /' "$demo/stderr.txt"; else echo "Messages shown: none"; fi
+}
+
+run
+after=$(listing)
 echo "Changes in the executable folder:"
-diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] /  &/p' || true
-[ "$before" = "$after" ] && echo "  none"
+diff <(echo "$before") <(echo "$after") | sed -n 's/^> /  added: /p; s/^< /  removed: /p' || true
+sleep 0.5
+echo "Modules started (from the demo module's own notes):"
+if [ -s "$demo/modulo.log" ]; then sed 's/^/  /' "$demo/modulo.log"; else echo "  none"; fi
+
+echo "Second run (nothing to update, the module is started again):"
+run
+[ "$(listing)" = "$after" ] && echo "  the executable folder did not change"
 exit 0

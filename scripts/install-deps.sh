@@ -16,6 +16,8 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev
   # fixtures and peers: real archives, self-extracting stub, X server for window tests
   7zip p7zip-full xvfb xauth
+  # benchmark peers and tools
+  rsync bc
   # fuzzing (libFuzzer runtime for clang)
   clang libclang-rt-14-dev
 )

@@ -3,7 +3,8 @@
 # The server runs from a root of its own in the build folder: its own firebird.conf, a copy of
 # the installed security database where SYSDBA gets a fresh random password (never shown) and
 # the update-database user its password, and its own lock folder, so it needs no system-wide
-# server and leaves the installed one alone. Its pid goes to `pids`, stopped at the end.
+# server and leaves the installed one (and its security database) alone. The pid of its keeper
+# goes to `pids`, so the server is stopped at the end.
 
 kova_start_firebird_server() {
   local server=/usr/sbin/firebird
@@ -51,11 +52,13 @@ kova_start_firebird_server() {
   done
   cat >"$root/firebird.conf" <<CONF
 # The first entry for a key wins: these come before the installed settings.
+SecurityDatabase = $root/security3.fdb
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 ServerMode = Super
 include $installed/firebird.conf
 CONF
+  # The installed security database stays untouched: the server and the setup below use a copy.
   echo "security.db = $root/security3.fdb" >"$root/databases.conf"
   cp "$secdb" "$root/security3.fdb"
   chmod 600 "$root/security3.fdb"
@@ -73,7 +76,25 @@ SQL
     return 1
   fi
 
-  FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" "$server" >"$root/server.log" 2>&1 &
+  # The server does not always end on SIGTERM (not when it comes soon after start, not always
+  # after a run), so a small keeper stands in its place in `pids`: asked to end, it passes the
+  # request on and, if the server is still there after three seconds, kills it. Its databases
+  # are the tests' scratch files.
+  (
+    FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" "$server" >"$root/server.log" 2>&1 &
+    fb=$!
+    stop() {
+      kill -TERM "$fb" 2>/dev/null || exit 0
+      for _ in $(seq 30); do
+        kill -0 "$fb" 2>/dev/null || exit 0
+        sleep 0.1
+      done
+      kill -KILL "$fb" 2>/dev/null
+      exit 0
+    }
+    trap stop TERM
+    wait "$fb"
+  ) &
   local pid=$!
   pids+=("$pid")
   local i

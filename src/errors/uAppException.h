@@ -1,5 +1,5 @@
 // The application-wide exception handler: every failure that escapes an event handler ends
-// here and is turned into a Portuguese message box.
+// here and is turned into a Portuguese message box, or into nothing for a few.
 #pragma once
 
 #include "platform/rtl/Exception.h"
@@ -7,13 +7,17 @@
 
 namespace errors {
 
-/// A form with no controls that only carries the handler; it is never shown.
+/// A form with no controls that only carries the handler; it is never shown and keeps no
+/// state, so any instance answers alike.
 class TfrmAppException : public platform::ui::TForm {
  public:
   explicit TfrmAppException(platform::rtl::TComponent* owner);
   ~TfrmAppException() override;
 
-  /// Shows the failure to the user; raises nothing.
+  /// Shows the failure to the user: engine failures by their status code, other database
+  /// failures and the rest by class and by the library phrases in their message. After a lost
+  /// connection it closes and reopens the shared connection "Conexao" of "dm", if there is
+  /// one; a failure of that is shown once. Shows zero, one or two boxes; raises nothing.
   void AppException(platform::rtl::TComponent* Sender, const platform::rtl::Exception& E);
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Numbers.h"
 
 namespace updater {
 namespace {

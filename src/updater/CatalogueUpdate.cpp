@@ -1,10 +1,112 @@
-// The catalogue phase of the update run: files fetched from the update database.
+// The catalogue phase of the update run: every file of the update database's catalogue whose
+// copy in the executable folder is missing or carries another version is fetched, its
+// installer marked and, for an archive, installed.
+#include "data/BaseDados.h"
+#include "environment/Settings.h"
+#include "platform/os/Files.h"
+#include "platform/rtl/Exception.h"
+#include "updater/FileNames.h"
 #include "updater/TFrmAtuModulo.h"
+#include "updater/Versions.h"
 
 namespace updater {
 
+namespace {
+
+const QString kCatalogo = QStringLiteral(
+    "SELECT CODIGO, ARQUIVO, DESCRICAO, NOMEARQSALVO, EXTARQSALVO, COALESCE(VERSAO, '0') AS "
+    "VERSAO FROM ATUALIZACAO WHERE (TRIM(LOWER(COALESCE(ARQUIVO, ''))) NOT LIKE 'beta%') "
+    "ORDER BY ARQUIVO");
+const QString kArquivoSalvo = QStringLiteral(
+    "SELECT CODIGO, ARQUIVOSALVO, NOMEARQSALVO, EXTARQSALVO FROM ATUALIZACAO WHERE CODIGO = "
+    ":CODIGO");
+
+bool IsSkipped(const QString& arquivo) {
+  const QString lower = arquivo.toLower().trimmed();
+  return lower == u"ventrelo.exe" || lower == u"ventrelo.zip" || lower == u"dbxfb.dll" ||
+         lower == u"dbxfb.zip";
+}
+
+QString Text(data::TFDQuery* q, const char* field) {
+  return q->FieldByName(QLatin1String(field))->AsString().trimmed();
+}
+
+}  // namespace
+
 void TFrmAtuModulo::AtualizaPeloCatalogo() {
-  // Walks ATUALIZACAO once the data module is part of the program.
+  data::TFDQuery* catalogo = data::dm->sqlTabEXE;
+  catalogo->Close();
+  catalogo->SetSQL(kCatalogo);
+  catalogo->Open();
+  if (catalogo->RecordCount() > 0) {
+    catalogo->First();
+    while (!catalogo->Eof()) {
+      AtualizaItemCatalogo();
+      catalogo->Next();
+    }
+  }
+  catalogo->Close();
+}
+
+void TFrmAtuModulo::AtualizaItemCatalogo() {
+  using namespace platform::os;
+  data::TFDQuery* catalogo = data::dm->sqlTabEXE;
+  const QString arquivo = Text(catalogo, "ARQUIVO");
+  if (IsSkipped(arquivo)) return;
+  lbArquivo->SetCaption(Text(catalogo, "DESCRICAO"));
+  Repaint();
+
+  const QString nome_salvo = Text(catalogo, "NOMEARQSALVO");
+  const QString ext_salvo = Text(catalogo, "EXTARQSALVO");
+  // Names from the catalogue name files of the executable folder, never anything else.
+  if (!IsPlainFileName(arquivo) || !IsPlainFileName(nome_salvo + ext_salvo)) return;
+  const QString exe = environment::ExecutableFolder();
+  const QString s = exe + nome_salvo + ext_salvo;
+  const QString t = exe + arquivo;
+
+  const bool buscar =
+      !FileExists(s) || !FileExists(t) ||
+      VersaoDiferente(catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString(), t);
+  if (!buscar) return;
+
+  MarcaInstaladores(arquivo);
+  lbArquivo2->SetCaption(nome_salvo + ext_salvo);
+  Repaint();
+
+  // The stored copy is replaced whole when the fetch succeeds and kept as it was otherwise;
+  // an archive waits under a name of its own until it is unpacked.
+  const bool compactado = ext_salvo.toLower() == u".zip";
+  QString recebido, nome_recebido;
+  bool buscado = false;
+  data::TFDQuery* blob = data::dm->sqlTabEXEblob;
+  try {
+    blob->Close();
+    blob->SetSQL(kArquivoSalvo);
+    blob->ParamByName(QStringLiteral("CODIGO"))
+        .SetAsString(catalogo->FieldByName(QStringLiteral("CODIGO"))->AsString());
+    blob->Open();
+    if (!blob->IsEmpty()) {
+      nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
+      if (IsPlainFileName(nome_recebido)) {
+        recebido = compactado ? NomeRecebido(nome_recebido) : exe + nome_recebido;
+        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))->SaveToFile(recebido);
+        buscado = FileExists(recebido);
+      }
+    }
+    blob->Close();
+  } catch (const platform::rtl::Exception&) {
+    try {
+      blob->Close();
+    } catch (const platform::rtl::Exception&) {
+    }
+  }
+  if (!buscado) {
+    // A stored copy that is not the target itself goes, so that the next run fetches the
+    // row again; a program that is its own stored copy stays usable in its old version.
+    if (ResolvePath(s) != ResolvePath(t)) DeleteFile(s);
+    return;
+  }
+  if (compactado) InstalaRecebido(recebido, nome_recebido, nome_salvo);
 }
 
 }  // namespace updater

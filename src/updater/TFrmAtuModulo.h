@@ -42,6 +42,21 @@ class TFrmAtuModulo : public platform::ui::TForm {
   /// installer or the module, and the window closes.
   void SpeedButton1Click(platform::rtl::TComponent* Sender);
 
+  /// Marks the installer that a file about to be replaced asks for (name trimmed, any case).
+  /// The installers of the maker's own components are marked only in the maker's domains.
+  void MarcaInstaladores(const QString& nome_arquivo);
+  /// Installs the archive `arquivo` (a name in the executable folder) of the module `base`:
+  /// ends the module's running copies, unpacks the archive over the folder, and moves a
+  /// "beta" program it carried to the module's name. Never raises. The archive is read from
+  /// `caminho` when given (a fetched copy not yet under its name), else from the folder.
+  void InstalaCompactado(const QString& arquivo, const QString& base,
+                         const QString& caminho = QString());
+  /// Unpacks the archive `arquivo` from the fetched or copied file `recebido`, then puts the
+  /// file under the archive's name. The archive appears under its name only once its content
+  /// is in place, so a run ended half-way leaves it missing and the next run does it again;
+  /// when the unpacking fails, the archive is removed for the same reason.
+  void InstalaRecebido(const QString& recebido, const QString& arquivo, const QString& base);
+
   /// Unpacks `arquivo` into `destino`, replacing existing files; true when the archive
   /// component reports success. Any failure is raised again as
   /// Exception("Ocorreram problemas!!!\rErro: " + its message).
@@ -53,10 +68,6 @@ class TFrmAtuModulo : public platform::ui::TForm {
                         int64_t FilePosArc, int64_t FilePosFile);
   void SevenZipAddfile(platform::rtl::TComponent* Sender, const QString& Filename,
                        int64_t Filesize);
-
-  /// Marks the installer that a file about to be replaced asks for (name trimmed, any case).
-  /// The installers of the maker's own components are marked only in the maker's domains.
-  void MarcaInstaladores(const QString& nome_arquivo);
 
  protected:
   void FormCreate(platform::rtl::TComponent* Sender) override;
@@ -77,15 +88,17 @@ class TFrmAtuModulo : public platform::ui::TForm {
   bool FDbSetup = false;
 
  private:
-  /// Connects the update database; a failure leaves it disconnected, without a message.
-  void ConectaBancoAtualizacao();
-  bool CatalogoDisponivel() const;
-  void ExecutaInstaladores();
   /// Creates the archive component and binds its events (raises when 7z cannot be read).
   void CreateSevenZip();
 
   /// The archive component, made without an owner by FormCreate and freed by FormDestroy.
   std::unique_ptr<platform::archive::TSevenZip> SevenZip;
+  /// Connects the update database; a failure leaves it disconnected, without a message.
+  void ConectaBancoAtualizacao();
+  /// Handles the catalogue row that is current.
+  void AtualizaItemCatalogo();
+  bool CatalogoDisponivel() const;
+  void ExecutaInstaladores();
 };
 
 }  // namespace updater

@@ -1,13 +1,14 @@
 // The update run: the click handler the window's timer fires once.
 #include <QStringList>
 
+#include "data/BaseDados.h"
 #include "environment/MakerDomains.h"
 #include "environment/Settings.h"
 #include "platform/os/Files.h"
+#include "platform/os/FolderLock.h"
 #include "platform/os/Process.h"
 #include "updater/ModuleLaunch.h"
 #include "updater/TFrmAtuModulo.h"
-#include "data/BaseDados.h"
 
 namespace updater {
 namespace {
@@ -57,13 +58,21 @@ void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
   FTerminalServices = environment::EmTerminalServices();
   FAuxlib = FKalden8 = FMirvo8 = FPelta8 = FVordeSetup = FDbSetup = false;
 
-  if (CatalogoDisponivel())
-    AtualizaPeloCatalogo();
-  else
-    AtualizaPeloCompartilhamento();
+  {
+    // Updaters started together on one folder (a terminal server's users logging on) take
+    // turns; the next one then finds little or nothing left to do. The lock goes with this
+    // process however it ends, and so may its temporary files, which the next run removes.
+    platform::os::FolderLock lock(environment::ExecutableFolder());
+    platform::os::RemoveStaleTempFiles(environment::ExecutableFolder());
 
-  ExecutaInstaladores();
-  platform::os::DeleteFile(environment::ExecutableFolder() + QStringLiteral("ATUALIZA.DAT"));
+    if (CatalogoDisponivel())
+      AtualizaPeloCatalogo();
+    else
+      AtualizaPeloCompartilhamento();
+
+    ExecutaInstaladores();
+    platform::os::DeleteFile(environment::ExecutableFolder() + QStringLiteral("ATUALIZA.DAT"));
+  }
 
   if (FDbSetup) {
     // The database server is being installed: the module cannot run before it is done.

@@ -2,7 +2,7 @@
 
 #include "platform/os/FileVersion.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Numbers.h"
 
 namespace updater {
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QThread>
 
+#include "support/Installation.h"
 #include "support/ProgramRun.h"
 #include "support/QtPrint.h"
 #include "support/StandIns.h"
@@ -24,6 +25,7 @@ class ModuleLaunchTest : public testing::Test {
     QDir().mkpath(work_);
     ASSERT_FALSE(InstallProgram(UpdaterProgram(), folder_, "Ventrelo").isEmpty());
     env_.insert("STANDIN_LOG", log_);
+    tmp_.write("Sist/KOVA_8/KOVA.INI", "[KOVA]\n" + mirror_);
   }
   void InstallModules() {
     ASSERT_FALSE(InstallProgram(StandInProgram(), folder_, "KOVA8.exe").isEmpty());
@@ -45,6 +47,7 @@ class ModuleLaunchTest : public testing::Test {
   QString work_ = tmp_.file("trabalho");  // the folder the user started the updater from
   QString log_ = tmp_.file("standin.log");
   QProcessEnvironment env_ = HeadlessEnvironment();
+  QByteArray mirror_ = NothingToMirror(tmp_.file("servidor"));
 };
 
 }  // namespace
@@ -106,7 +109,8 @@ TEST_F(ModuleLaunchTest, TheShellLaunchCutsTheArgumentsAtBlanksOnlyForWIN2000) {
   qsizetype seen = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
-    tmp_.write("Sist/KOVA_8/Kova.ini", QByteArray("[KOVA]\nSHELL_MODULO=") + c.setting + "\n");
+    tmp_.write("Sist/KOVA_8/Kova.ini",
+               QByteArray("[KOVA]\n") + mirror_ + "SHELL_MODULO=" + c.setting + "\n");
     const ProgramResult run = Run({"\"x y\"", "a\\\"b"});
     EXPECT_EQ(run.exit_code, 0);
     const QList<StandInRun> runs = RunsAfterAWhile(++seen);

@@ -117,26 +117,27 @@ TEST_F(UpdateWindowTest, TimerStartsTheRunOnceAndTheRunClosesTheWindow) {
   EXPECT_FALSE(form.Timer1->Enabled());
 }
 
-TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndEnds) {
+TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndStopsOnTheMissingList) {
+  // No update database and no module list: the mirror cannot start, the run stops with one
+  // message, the window closes and the program ends with status 1.
   TempDir tmp;
   ASSERT_TRUE(QFile::copy(UpdaterProgram(), tmp.file("Ventrelo")));
   QFile::setPermissions(tmp.file("Ventrelo"), QFile::ReadOwner | QFile::ExeOwner);
-  const QByteArray missing =
-      "{\"event\":\"messagebox\",\"title\":\"ATENÇÃO\",\"icon\":"
-      "\"information\",\"text\":\"O arquivo " +
-      tmp.file("KOVA8.exe").toUtf8() + " não foi encontrado!\"}";
   const ProgramResult run =
       RunProgram(tmp.file("Ventrelo"), {"a", "b c"}, tmp.path(), HeadlessEnvironment());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, missing + "\n");  // the module is missing: that, and nothing else
-  EXPECT_GE(run.elapsed_ms, 1900);     // the timer fires two seconds after start, not before
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.MessageBoxes().size(), 1) << run.err.constData();
+  EXPECT_TRUE(run.MessageBoxes()[0].contains("MODULOS.DAT"));
+  EXPECT_EQ(run.err, run.MessageBoxes()[0] + "\n");  // that, and nothing else
+  EXPECT_GE(run.elapsed_ms, 1900);  // the timer fires two seconds after start, not before
 
-  // Terminal-services mode with a per-user folder that cannot be made still ends cleanly.
+  // Terminal-services mode with a per-user folder that cannot be made ends the same way.
   tmp.write("KOVA.INI", "[KOVA]\nTERMINAL_SERVICES=S\n");
   tmp.write("bloqueio", "x");
   QProcessEnvironment env = HeadlessEnvironment();
   env.insert("APPDATA", tmp.file("bloqueio/perfil"));
   const ProgramResult ts = RunProgram(tmp.file("Ventrelo"), {}, tmp.path(), env);
-  EXPECT_EQ(ts.exit_code, 0);
-  EXPECT_EQ(ts.err, missing + "\n");
+  EXPECT_EQ(ts.exit_code, 1);
+  EXPECT_EQ(ts.MessageBoxes().size(), 1) << ts.err.constData();
+  EXPECT_FALSE(ts.crashed);
 }

@@ -1,5 +1,5 @@
 // The process-wide formatting settings of the run-time library (decimal separator, short date
-// format) and the conversions between floating-point numbers and text that follow them.
+// format) and the conversions to text that follow them. Reading numbers is in Numbers.h.
 #pragma once
 
 #include <QDate>
@@ -19,13 +19,8 @@ struct TFormatSettings {
 /// short date format is the system locale's short date form.
 TFormatSettings& FormatSettings();
 
-/// Reads a decimal number written with FormatSettings().DecimalSeparator: blanks around it,
-/// an optional sign, digits with at most one separator, an optional exponent (E or e, an
-/// optional sign, digits). Anything else raises
-/// EConvertError("'<text>' is not a valid floating point value").
-double StrToFloat(const QString& text);
-
-/// The shortest text (at most 15 significant digits) that reads back through StrToFloat.
+/// The shortest text (at most 15 significant digits) for the value, written with
+/// FormatSettings().DecimalSeparator.
 QString FloatToStr(double value);
 
 /// The date written with FormatSettings().ShortDateFormat.

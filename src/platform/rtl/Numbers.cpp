@@ -1,8 +1,12 @@
 #include "platform/rtl/Numbers.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 
 namespace platform::rtl {
 namespace {
@@ -44,6 +48,42 @@ int StrToInt(const QString& text) {
 int64_t StrToInt64(const QString& text) {
   return ParseInteger(text, std::numeric_limits<int64_t>::min(),
                       std::numeric_limits<int64_t>::max());
+}
+
+double StrToFloat(const QString& text) {
+  auto not_a_float = [&text] {
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+  };
+  auto is_digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  const QChar separator = FormatSettings().DecimalSeparator;
+  const QString t = text.trimmed();
+  // Normalise to the C form and let from_chars read it; the scan decides what is valid.
+  std::string c;
+  qsizetype i = 0;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
+    if (t[i] == u'-') c += '-';
+    ++i;
+  }
+  int digits = 0;
+  for (; i < t.size() && is_digit(t[i]); ++i, ++digits) c += char(t[i].unicode());
+  if (i < t.size() && t[i] == separator) {
+    c += '.';
+    for (++i; i < t.size() && is_digit(t[i]); ++i, ++digits) c += char(t[i].unicode());
+  }
+  if (digits == 0) not_a_float();
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    c += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) c += char(t[i++].unicode());
+    int exponent_digits = 0;
+    for (; i < t.size() && is_digit(t[i]); ++i, ++exponent_digits) c += char(t[i].unicode());
+    if (exponent_digits == 0) not_a_float();
+  }
+  if (i != t.size()) not_a_float();
+  double value = 0;
+  const auto [end, error] = std::from_chars(c.data(), c.data() + c.size(), value);
+  if (error != std::errc() || end != c.data() + c.size() || !std::isfinite(value)) not_a_float();
+  return value;
 }
 
 }  // namespace platform::rtl

@@ -15,6 +15,12 @@ int StrToInt(const QString& text);
 /// As StrToInt for 64-bit values.
 int64_t StrToInt64(const QString& text);
 
+/// Reads a decimal number written with FormatSettings().DecimalSeparator: blanks around it,
+/// an optional sign, digits with at most one separator, an optional exponent (E or e, an
+/// optional sign, digits). Anything else raises
+/// EConvertError("'<text>' is not a valid floating point value").
+double StrToFloat(const QString& text);
+
 /// IntToStr: decimal, no leading zeros.
 inline QString IntToStr(int64_t value) {
   return QString::number(value);

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/os/Disk.h"
 #include "platform/rtl/Exception.h"
+#include "support/FaultyDisk.h"
 #include "support/TempDir.h"
 
 using namespace platform::db;
@@ -21,21 +22,6 @@ QByteArray Pattern(uint64_t size) {
   for (uint64_t i = 0; i < size; ++i) bytes[qsizetype(i)] = test_support::PatternByte(i);
   return bytes;
 }
-
-// Fails writes once `budget` bytes have been written: a disk that fills up mid-file.
-class FullDisk : public platform::os::Disk {
- public:
-  ssize_t Write(int fd, const void* buffer, size_t size) override {
-    if (budget <= 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const size_t n = std::min<size_t>(size, size_t(budget));
-    budget -= ssize_t(n);
-    return Disk::Write(fd, buffer, n);
-  }
-  ssize_t budget = 0;
-};
 
 class BlobTest : public testing::Test {
  protected:
@@ -101,8 +87,7 @@ TEST_F(BlobTest, ReadsTheLastRowAfterItsCursorEnded) {
 TEST_F(BlobTest, AFailedSaveKeepsThePreviousFile) {
   const QString target = tmp_.write("saida/MODULO.bin", "versão anterior");
   OpenRow(1);
-  FullDisk disk;
-  disk.budget = 1024 * 1024;
+  test_support::FaultyDisk disk(1024 * 1024);
   {
     platform::os::ScopedDisk scoped(disk);
     EXPECT_THROW(q_.FieldByName("DADOS")->SaveToFile(target), platform::rtl::EOSError);

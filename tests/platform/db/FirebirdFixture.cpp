@@ -1,6 +1,7 @@
 #include "FirebirdFixture.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/db/FirebirdClient.h"
@@ -66,7 +67,11 @@ void RunStatements(const QString& path, const QStringList& statements, const QSt
   });
 }
 
-void StoreBlob(const QString& path, const QString& sql, uint64_t size) {
+namespace {
+
+// Runs `sql` with one blob parameter of `size` bytes, whose segments `fill` writes.
+void StoreBlobWith(const QString& path, const QString& sql, uint64_t size,
+                   const std::function<void(uint64_t offset, char* out, unsigned n)>& fill) {
   TranslateEngineErrors([&] {
     FbStatus st;
     Firebird::IAttachment* att = Attach(path, QString::fromLatin1(kTestDbUser), false);
@@ -76,7 +81,7 @@ void StoreBlob(const QString& path, const QString& sql, uint64_t size) {
     std::vector<char> segment(65535);  // the largest segment the engine takes
     for (uint64_t done = 0; done < size;) {
       const unsigned n = unsigned(std::min<uint64_t>(segment.size(), size - done));
-      for (unsigned i = 0; i < n; ++i) segment[i] = PatternByte(done + i);
+      fill(done, segment.data(), n);
       blob->putSegment(&st, n, segment.data());
       done += n;
     }
@@ -96,6 +101,20 @@ void StoreBlob(const QString& path, const QString& sql, uint64_t size) {
     att->execute(&st, tra, 0, text.constData(), 3, meta.get(), message.data(), nullptr, nullptr);
     tra->commit(&st);
     Detach(att);
+  });
+}
+
+}  // namespace
+
+void StoreBlob(const QString& path, const QString& sql, uint64_t size) {
+  StoreBlobWith(path, sql, size, [](uint64_t offset, char* out, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) out[i] = PatternByte(offset + i);
+  });
+}
+
+void StoreBlob(const QString& path, const QString& sql, const QByteArray& bytes) {
+  StoreBlobWith(path, sql, uint64_t(bytes.size()), [&](uint64_t offset, char* out, unsigned n) {
+    std::memcpy(out, bytes.constData() + offset, n);
   });
 }
 

@@ -2,6 +2,7 @@
 // (embedded, no server): creating a database, running statements, storing large blobs.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,6 +25,9 @@ void RunStatements(const QString& path, const QStringList& statements,
 /// Runs `sql`, whose only parameter is a blob, with a blob of `size` bytes of
 /// PatternByte(0..size-1), written in segments of the largest size the engine takes.
 void StoreBlob(const QString& path, const QString& sql, uint64_t size);
+
+/// Runs `sql`, whose only parameter is a blob, with the given bytes.
+void StoreBlob(const QString& path, const QString& sql, const QByteArray& bytes);
 
 /// The byte at `offset` of the pattern StoreBlob writes: not periodic within a segment.
 inline char PatternByte(uint64_t offset) {

@@ -8,36 +8,13 @@
 
 #include "platform/os/Disk.h"
 #include "platform/rtl/Exception.h"
+#include "support/FaultyDisk.h"
 #include "support/TempDir.h"
 
 using namespace platform::os;
 using test_support::TempDir;
 
 namespace {
-
-// Passes every call to the real disk, but fails writes after `budget` bytes (a full disk)
-// or every rename.
-class FaultyDisk : public Disk {
- public:
-  ssize_t Write(int fd, const void* buffer, size_t size) override {
-    if (budget <= 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    const size_t n = std::min<size_t>(size, size_t(budget));
-    budget -= ssize_t(n);
-    return Disk::Write(fd, buffer, n);
-  }
-  int Rename(const QByteArray& from, const QByteArray& to) override {
-    if (fail_rename) {
-      errno = EIO;
-      return -1;
-    }
-    return Disk::Rename(from, to);
-  }
-  ssize_t budget = 1 << 30;
-  bool fail_rename = false;
-};
 
 QStringList Entries(const TempDir& tmp) {
   return QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -73,7 +50,7 @@ TEST(Files, NamesResolveIgnoringCaseAndNewFilesKeepTheGivenName) {
 TEST(Files, AFailedWriteOrRenameLeavesTheOldFileAndNoTemporary) {
   TempDir tmp;
   tmp.write("dados.bin", "anterior");
-  FaultyDisk disk;
+  test_support::FaultyDisk disk;
   ScopedDisk scoped(disk);
   const QByteArray big(1 << 20, 'x');
 

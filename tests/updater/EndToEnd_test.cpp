@@ -1,0 +1,262 @@
+// Whole runs of the real updater, started as a user starts it, on scratch installations fed
+// by a real update database (TABEXE.FDB with real 7z archives) or by a shared folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+
+#include "FirebirdFixture.h"
+#include "support/Installation.h"
+#include "support/PeFile.h"
+#include "support/ProgramRun.h"
+#include "support/SevenZipTool.h"
+#include "support/StandIns.h"
+#include "support/TempDir.h"
+
+using namespace test_support;
+
+namespace {
+
+// name -> bytes of every file in a folder (not below), temporary and lock files included.
+QMap<QString, QByteArray> Snapshot(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+    if (f.fileName() != ".kova-update.lock") files[f.fileName()] = ReadFile(f.filePath());
+  return files;
+}
+
+class EndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(exe_);
+    QDir().mkpath(tmp_.file("dados/KALDEN"));
+    ASSERT_FALSE(InstallProgram(UpdaterProgram(), exe_, "Ventrelo").isEmpty());
+    env_.insert("STANDIN_LOG", log_);
+    standin_ = ReadFile(StandInProgram());
+  }
+
+  // A 7z archive, made by 7-Zip, holding the given files.
+  QByteArray Archive(const QMap<QString, QByteArray>& files) {
+    const QString work = tmp_.file("arquivar");
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    QStringList names;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+      WriteFile(work + "/" + it.key(), it.value());
+      names << it.key();
+    }
+    EXPECT_TRUE(Run7zz(work, QStringList{"a", "-bd", "a.7z"} + names));
+    return ReadFile(work + "/a.7z");
+  }
+
+  QString Database() const { return tmp_.file("dados/KALDEN/TABEXE.FDB"); }
+
+  void CreateCatalogue() {
+    CreateDatabase(Database(),
+                   {"CREATE TABLE ATUALIZACAO (CODIGO VARCHAR(10) NOT NULL PRIMARY KEY, "
+                    "ARQUIVO VARCHAR(60), DESCRICAO VARCHAR(80), NOMEARQSALVO VARCHAR(60), "
+                    "EXTARQSALVO VARCHAR(10), VERSAO VARCHAR(20), ARQUIVOSALVO BLOB)"});
+  }
+  void AddRow(const QString& codigo, const QString& arquivo, const QString& nome,
+              const QString& ext, const QString& versao, const QByteArray& bytes) {
+    const QString v = versao.isNull() ? "NULL" : "'" + versao + "'";
+    StoreBlob(Database(),
+              QString("INSERT INTO ATUALIZACAO VALUES ('%1', '%2', 'Descricao de %2', '%3', "
+                      "'%4', %5, ?)")
+                  .arg(codigo, arquivo, nome, ext, v),
+              bytes);
+  }
+
+  ProgramResult Run(const QStringList& arguments = {"primeiro", "segundo"}) {
+    return RunProgram(exe_ + "/Ventrelo", arguments, exe_, env_, 120000);
+  }
+  QStringList Started() const {
+    QStringList names;
+    for (const StandInRun& r : ReadStandInLog(log_))
+      names << r.name + " " + r.argv.mid(1).join(' ');
+    return names;
+  }
+
+  TempDir tmp_;
+  QString exe_ = tmp_.file("Sist/KOVA_8");
+  QString log_ = tmp_.file("standin.log");
+  QProcessEnvironment env_ = HeadlessEnvironment();
+  QByteArray standin_;
+};
+
+}  // namespace
+
+TEST_F(EndToEndTest, CatalogueBringsAnEmptyInstallationUpToDateThenChangesOnlyWhatChanged) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  AddRow("1", "MODULO1.EXE", "Modulo1", ".zip", "8105",
+         Archive({{"modulo1.exe", MakePeWithVersion(8, 1, 0, 5)}}));
+  AddRow("2", "lib.dll", "lib", ".dll", QString(), "biblioteca v1");
+  AddRow("3", "KOVA8.exe", "KOVA8", ".exe", "0", standin_);
+  AddRow("4", "BetaX.exe", "BetaX", ".exe", "0", "nunca");
+  AddRow("5", "../fora.exe", "../fora", ".exe", "0", "fora");
+  AddRow("6", "AUXLIB.EXE", "AUXLIB", ".exe", "0", standin_);
+  AddRow("7", "modulo2.exe", "Modulo2", ".zip", "0",
+         Archive({{"betaModulo2.exe", MakePeWithVersion(2, 0, 0, 1)}}));
+  AddRow("8", "Ventrelo.exe", "Ventrelo", ".exe", "0", "nao me substitua");
+
+  const ProgramResult first = Run();
+  EXPECT_EQ(first.exit_code, 0) << first.err.constData();
+  EXPECT_TRUE(first.MessageBoxes().isEmpty()) << first.err.constData();
+  const QMap<QString, QByteArray> after_first = Snapshot(exe_);
+  EXPECT_EQ(after_first.keys(),
+            (QStringList{"AUXLIB.exe", "KOVA.INI", "KOVA8.exe", "Modulo1.zip", "Modulo2.zip",
+                         "Ventrelo", "lib.dll", "modulo1.exe", "modulo2.exe"}));
+  EXPECT_EQ(after_first["lib.dll"], "biblioteca v1");
+  EXPECT_EQ(after_first["modulo2.exe"], MakePeWithVersion(2, 0, 0, 1));  // the beta, renamed
+  EXPECT_FALSE(QFile::exists(tmp_.file("Sist/fora.exe")));
+  EXPECT_TRUE(QFileInfo(exe_ + "/KOVA8.exe").isExecutable());
+  EXPECT_EQ(Started(),
+            (QStringList{"AUXLIB.exe /SILENT /NORESTART", "KOVA8.exe primeiro segundo"}));
+
+  // Nothing changed: nothing is fetched, no installer runs, the module opens again.
+  const ProgramResult second = Run();
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(Snapshot(exe_), after_first);
+  EXPECT_EQ(Started().size(), 3);
+  EXPECT_EQ(Started().last(), "KOVA8.exe primeiro segundo");
+
+  // A new version of one row updates exactly that file.
+  RunStatements(Database(), {"DELETE FROM ATUALIZACAO WHERE CODIGO = '1'"});
+  const QByteArray v2 = Archive({{"modulo1.exe", MakePeWithVersion(8, 1, 0, 6)}});
+  AddRow("1", "MODULO1.EXE", "Modulo1", ".zip", "8106", v2);
+  EXPECT_EQ(Run().exit_code, 0);
+  QMap<QString, QByteArray> expected = after_first;
+  expected["Modulo1.zip"] = v2;
+  expected["modulo1.exe"] = MakePeWithVersion(8, 1, 0, 6);
+  EXPECT_EQ(Snapshot(exe_), expected);
+}
+
+TEST_F(EndToEndTest, CatalogueThroughTheServerOnLoopback) {
+  const char* server = std::getenv("KOVA_TEST_FB_SERVER");
+  if (!server)
+    GTEST_SKIP() << "KOVA_TEST_FB_SERVER is not set: start the test server with scripts/test.sh";
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nServidor=" + QString(server) +
+              "\nSO_Servidor=LINUX\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n")
+                 .toUtf8());
+  CreateCatalogue();
+  AddRow("3", "KOVA8.exe", "KOVA8", ".exe", "0", standin_);
+  const ProgramResult run = Run({"TESOURARIA"});
+  EXPECT_EQ(run.exit_code, 0) << run.err.constData();
+  EXPECT_EQ(ReadFile(exe_ + "/KOVA8.exe"), standin_);
+  EXPECT_EQ(Started(), QStringList{"KOVA8.exe TESOURARIA"});
+}
+
+TEST_F(EndToEndTest, AMissingCatalogueTableStopsTheRunWithTheEnginesMessage) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateDatabase(Database(), {"CREATE TABLE OUTRA (X INTEGER)"});
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  tmp_.write("Sist/KOVA_8/ATUALIZA.DAT", "1");
+  const ProgramResult run = Run();
+  EXPECT_EQ(run.exit_code, 1);
+  ASSERT_EQ(run.MessageBoxes().size(), 1) << run.err.constData();
+  EXPECT_TRUE(run.MessageBoxes()[0].toUpper().contains("ATUALIZACAO")) << run.err.constData();
+  EXPECT_TRUE(QFile::exists(exe_ + "/ATUALIZA.DAT"));  // the run stopped before its end
+  EXPECT_TRUE(Started().isEmpty());
+}
+
+TEST_F(EndToEndTest, ShareMirrorCopiesNewerArchivesAndInstallsThem) {
+  const QString share = tmp_.file("dados");
+  tmp_.write("Sist/KOVA_8/KOVA.INI", ("[KOVA]\nCaminho_Base_Dados=" + share + "/\n").toUtf8());
+  WriteFile(share + "/KALDEN/MODULOS.DAT",
+            "Contabil8.exe        Contabilidade\r\n"
+            "lib.dll              Biblioteca\r\n"
+            "Tesouraria8.exe      So o programa no compartilhamento\r\n"
+            "VENTRELO.EXE         O proprio atualizador\r\n"
+            "../../fora.exe       Fora da pasta\r\n"
+            "curta\r\n"
+            "\r\n");
+  const QByteArray contabil = Archive({{"Contabil8.exe", MakePeWithVersion(8, 0, 0, 1)}});
+  WriteFile(share + "/CONTABIL8.ZIP", contabil);
+  WriteFile(share + "/LIB.DLL", "biblioteca");
+  WriteFile(share + "/Tesouraria8.exe", "programa solto");
+  WriteFile(share + "/VENTRELO.ZIP", "nao");
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  tmp_.write("Sist/KOVA_8/contabil8.exe", "versao antiga");
+
+  const ProgramResult first = Run();
+  EXPECT_EQ(first.exit_code, 0) << first.err.constData();
+  EXPECT_TRUE(first.MessageBoxes().isEmpty()) << first.err.constData();
+  const QMap<QString, QByteArray> files = Snapshot(exe_);
+  EXPECT_EQ(files.keys(), (QStringList{"CONTABIL8.ZIP", "KOVA.INI", "KOVA8.exe", "LIB.DLL",
+                                       "Ventrelo", "contabil8.exe"}));
+  EXPECT_EQ(files["contabil8.exe"], MakePeWithVersion(8, 0, 0, 1));  // replaced, one copy
+  EXPECT_EQ(files["LIB.DLL"], "biblioteca");
+  EXPECT_EQ(QFileInfo(exe_ + "/CONTABIL8.ZIP").lastModified(),
+            QFileInfo(share + "/CONTABIL8.ZIP").lastModified());
+
+  // Equal times: nothing is copied or extracted again.
+  tmp_.write("Sist/KOVA_8/contabil8.exe", "mexido a mao");
+  EXPECT_EQ(Run().exit_code, 0);
+  EXPECT_EQ(ReadFile(exe_ + "/contabil8.exe"), "mexido a mao");
+}
+
+TEST_F(EndToEndTest, AnEmptyModuleListIsToldAndTheModuleStillOpens) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  WriteFile(tmp_.file("dados/KALDEN/MODULOS.DAT"), "");
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  const ProgramResult run = Run({});
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.MessageBoxes().size(), 1);
+  EXPECT_EQ(run.MessageBoxes()[0],
+            "{\"event\":\"messagebox\",\"title\":\"Atualizador de Terminais\",\"icon\":\"none\","
+            "\"text\":\"Atenção o Arquivo: " +
+                tmp_.file("dados/KALDEN/").toUtf8() +
+                "MODULOS.DAT não foi carregado, favor atualizar o KALDEN.\"}");
+  EXPECT_EQ(Started(), QStringList{"KOVA8.exe "});
+}
+
+TEST_F(EndToEndTest, KilledAtAnyMomentTheFolderHoldsOnlyWholeFilesAndTheNextRunFinishes) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  AddRow("1", "grande1.exe", "Grande1", ".zip", "0",
+         Archive({{"grande1.exe", MakePeWithVersion(1, 0, 0, 1)},
+                  {"dados1.bin", PseudoRandomBytes(12 << 20, 7)}}));
+  AddRow("2", "grande2.dll", "grande2", ".dll", "0", PseudoRandomBytes(10 << 20, 8));
+  AddRow("3", "grande3.exe", "Grande3", ".zip", "0",
+         Archive({{"grande3.exe", PseudoRandomBytes(8 << 20, 9)}}));
+
+  // The folder an uninterrupted run leaves, made in a twin installation.
+  const QString twin = tmp_.file("gemea");
+  QDir().mkpath(twin);
+  InstallProgram(UpdaterProgram(), twin, "Ventrelo");
+  QFile::copy(exe_ + "/KOVA.INI", twin + "/KOVA.INI");
+  ASSERT_EQ(RunProgram(twin + "/Ventrelo", {}, twin, env_, 120000).exit_code, 0);
+  const QMap<QString, QByteArray> final_files = Snapshot(twin);
+
+  // Kill the updater at moments spread over its whole run, many times over.
+  for (int i = 0; i < 12; ++i) {
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.setWorkingDirectory(exe_);
+    p.start(exe_ + "/Ventrelo", {});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(1900 + 150 * i);
+    p.kill();
+    p.waitForFinished();
+    for (auto [name, bytes] : Snapshot(exe_).asKeyValueRange()) {
+      if (name.startsWith(".kova-tmp-")) continue;  // private until renamed; removed next run
+      ASSERT_TRUE(final_files.contains(name)) << name.toStdString();
+      ASSERT_EQ(bytes.size(), final_files[name].size()) << "truncated: " << name.toStdString();
+      ASSERT_TRUE(bytes == final_files[name]) << "mixed: " << name.toStdString();
+    }
+  }
+  ASSERT_EQ(Run({}).exit_code, 0);
+  EXPECT_EQ(Snapshot(exe_), final_files);
+}
