@@ -9,6 +9,7 @@
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/MessageBox.h"
+#include "support/ScratchProgramTest.h"
 #include "support/SevenZipTool.h"
 #include "support/TempDir.h"
 #include "updater/TFrmAtuModulo.h"
@@ -18,17 +19,11 @@ using updater::TFrmAtuModulo;
 
 namespace {
 
-class DescompactaTest : public testing::Test {
+class DescompactaTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    platform::os::SetExecutablePathForTesting(tmp_.file("Ventrelo"));
-    platform::ui::SetMessageBoxObserver(
-        [this](const platform::ui::MessageBoxRecord& box) { boxes_.push_back(box.text); });
-  }
   void TearDown() override {
     platform::archive::SetFormatSupportForTesting(nullptr);
-    platform::ui::SetMessageBoxObserver({});
-    platform::os::SetExecutablePathForTesting({});
+    ScratchProgramTest::TearDown();
   }
   // A module archive in src/: a program and a file in a folder.
   QString PackModule(const QString& name, const QStringList& switches = {}) {
@@ -39,8 +34,6 @@ class DescompactaTest : public testing::Test {
     Run7zz(tmp_.file("src"), arguments);
     return tmp_.file(name);
   }
-  TempDir tmp_;
-  std::vector<QString> boxes_;
 };
 
 TEST_F(DescompactaTest, UnpacksIntoTheFolderAndLeavesAFullBar) {

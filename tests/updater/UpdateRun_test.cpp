@@ -13,6 +13,7 @@
 #include "platform/os/Spawn.h"
 #include "platform/ui/MessageBox.h"
 #include "support/QtPrint.h"
+#include "support/ScratchProgramTest.h"
 #include "support/StandIns.h"
 #include "support/TempDir.h"
 #include "updater/TFrmAtuModulo.h"
@@ -43,19 +44,8 @@ class MarkingWindow : public updater::TFrmAtuModulo {
 const QStringList kInstallers = {"AUXLIB.exe", "KALDEN8.exe", "MIRVO8.exe", "PELTA8.exe",
                                  "VORDESETUP.exe"};
 
-class UpdateRunTest : public testing::Test {
+class UpdateRunTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    platform::os::SetExecutablePathForTesting(tmp_.file("Ventrelo"));
-    platform::os::SetCommandLineArguments({});
-    platform::ui::SetMessageBoxObserver(
-        [this](const platform::ui::MessageBoxRecord& box) { boxes_.push_back(box.text); });
-  }
-  void TearDown() override {
-    platform::ui::SetMessageBoxObserver({});
-    platform::os::SetCommandLineArguments({});
-    platform::os::SetExecutablePathForTesting({});
-  }
   void Install(const QStringList& names) {
     for (const QString& name : names)
       ASSERT_FALSE(InstallProgram(StandInProgram(), tmp_.path(), name).isEmpty());
@@ -78,9 +68,7 @@ class UpdateRunTest : public testing::Test {
     return names;
   }
 
-  TempDir tmp_;
   QString log_ = tmp_.file("standin.log");
-  std::vector<QString> boxes_;
   ScopedEnv log_env_{"STANDIN_LOG", log_};
   ScopedEnv domain_{"USERDOMAIN", QString()};
   // Module windows are looked for on the display; this process's runs must not find those of

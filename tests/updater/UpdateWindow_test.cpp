@@ -9,6 +9,7 @@
 #include "platform/os/Process.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ProgramRun.h"
+#include "support/ScratchProgramTest.h"
 #include "support/TempDir.h"
 #include "updater/TFrmAtuModulo.h"
 
@@ -18,19 +19,8 @@ using updater::TFrmAtuModulo;
 namespace {
 
 // The window made as the program makes it, its program file "living" in a scratch folder.
-class UpdateWindowTest : public testing::Test {
+class UpdateWindowTest : public ScratchProgramTest {
  protected:
-  void SetUp() override {
-    platform::os::SetExecutablePathForTesting(tmp_.file("Ventrelo"));
-    platform::ui::SetMessageBoxObserver(
-        [this](const platform::ui::MessageBoxRecord& box) { boxes_.push_back(box.text); });
-  }
-  void TearDown() override {
-    platform::ui::SetMessageBoxObserver({});
-    platform::os::SetExecutablePathForTesting({});
-  }
-  TempDir tmp_;
-  std::vector<QString> boxes_;
 };
 
 void WaitUntil(const std::function<bool()>& done, int limit_ms) {
