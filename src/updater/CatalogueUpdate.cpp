@@ -106,7 +106,7 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
     if (ResolvePath(s) != ResolvePath(t)) DeleteFile(s);
     return;
   }
-  if (compactado) InstalaRecebido(recebido, nome_recebido, nome_salvo);
+  if (compactado) InstalaCompactado(nome_recebido, nome_salvo, recebido);
 }
 
 }  // namespace updater

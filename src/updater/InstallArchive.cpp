@@ -1,20 +1,41 @@
-// Installing an archive that a source phase placed in the executable folder: the module's
-// running copies are ended, the archive is unpacked over the folder, and a "beta" program
-// that it carried takes the module's name.
+// Installing an archive that a source phase fetched or copied into the executable folder, as
+// one change to the folder: every file it carries is first unpacked beside its target and
+// checked, then the module's running copies are ended and everything is renamed into place
+// together, the archive last. A run that dies half-way leaves a journal that the next run
+// finishes, so the folder holds the whole old set of files or the whole new one.
 #include "environment/EncerraProcesso.h"
 #include "environment/Settings.h"
 #include "platform/os/Disk.h"
+#include "platform/os/FileTransaction.h"
 #include "platform/os/Files.h"
+#include "platform/rtl/Exception.h"
+#include "updater/FileNames.h"
 #include "updater/TFrmAtuModulo.h"
 
 namespace updater {
+namespace {
+
+// Ends the module's running copies before its files are replaced; nothing is ended in
+// terminal-services mode, or for the one module that other users' sessions keep open.
+void EncerraModulo(bool terminal_services, const QString& base) {
+  const QString modulo = base.trimmed().toLower();
+  if (terminal_services || modulo + QStringLiteral(".exe") == u"rizareraderuri.exe") return;
+  try {
+    environment::EncerraProcesso(base + QStringLiteral(".exe"));
+  } catch (...) {
+    // Not being able to end it does not stop the installation.
+  }
+}
+
+}  // namespace
 
 void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& base,
                                       const QString& caminho) {
   using namespace platform::os;
   const QString exe = environment::ExecutableFolder();
-  const QString a = caminho.isEmpty() ? exe + arquivo : caminho;
-  lblDescompact->SetCaption(exe + arquivo);
+  const QString destino = exe + arquivo;
+  const QString a = caminho.isEmpty() ? destino : caminho;
+  lblDescompact->SetCaption(destino);
   Repaint();
 
   // Only the file names are folded; the folder is used as it is.
@@ -25,30 +46,48 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
                                .toLower()
                                .replace(QStringLiteral(".zip"), QStringLiteral(".exe"));
   try {
-    const QString modulo = base.trimmed().toLower();
-    if (!FTerminalServices && modulo + QStringLiteral(".exe") != u"rizareraderuri.exe") {
-      try {
-        environment::EncerraProcesso(base + QStringLiteral(".exe"));
-      } catch (...) {
-      }
-    }
-    if (modulo.startsWith(QStringLiteral("beta"))) {
+    if (base.trimmed().toLower().startsWith(QStringLiteral("beta"))) {
+      // A beta module's archive is never unpacked: it and the module's program go.
+      EncerraModulo(FTerminalServices, base);
       if (FileExists(l)) DeleteFile(l);
       if (FileExists(x)) DeleteFile(x);
       if (FileExists(a)) DeleteFile(a);
+      if (FileExists(bx)) CurrentDisk().Rename(NativePath(bx), NativePath(x));
     } else {
-      bool extracted = false;
+      FileTransaction install(exe);
+
+      // 1. Stage: every file of the archive is unpacked beside its target, flushed and
+      // checked; the folder's files stay as they are and nothing is ended yet.
+      bool staged = false;
+      if (SevenZip) SevenZip->SetStaging(&install);
       try {
-        extracted = Descompacta_arquivo(exe, a);
+        staged = Descompacta_arquivo(exe, a);
       } catch (...) {
       }
-      // A failed extraction must not leave the archive looking installed: without it the
-      // next run copies or fetches it again and extracts it anew.
-      if (!extracted) DeleteFile(a);
-    }
-    if (FileExists(bx)) {
-      // Replacing in one step keeps the module's name present throughout.
-      CurrentDisk().Rename(NativePath(bx), NativePath(x));
+      if (SevenZip) SevenZip->SetStaging(nullptr);
+
+      // 2. Commit: the module's running copies are ended, then the journal is written and
+      // the files renamed into place, a "beta" program over the module's own, and the
+      // archive last, so it looks installed only once its files are.
+      bool committed = false;
+      if (staged) {
+        EncerraModulo(FTerminalServices, base);
+        install.AddMove(bx, x);
+        if (ResolvePath(a) != ResolvePath(destino)) install.AddMove(a, destino);
+        try {
+          install.Commit();
+          committed = true;
+        } catch (const platform::rtl::Exception&) {
+        }
+      }
+
+      // An archive that cannot be installed must not look installed: without it the next
+      // run copies or fetches it again.
+      if (!committed) {
+        install.Discard();
+        DeleteFile(a);
+        DeleteFile(destino);
+      }
     }
   } catch (...) {
     // One archive's failure never stops the run.
@@ -56,18 +95,6 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
   lblDescompact->SetCaption(QString());
   ProgressBar->SetPartsComplete(0);
   Repaint();
-}
-
-void TFrmAtuModulo::InstalaRecebido(const QString& recebido, const QString& arquivo,
-                                    const QString& base) {
-  using namespace platform::os;
-  const QString destino = environment::ExecutableFolder() + arquivo;
-  InstalaCompactado(arquivo, base, recebido);
-  if (!FileExists(recebido) ||
-      CurrentDisk().Rename(NativePath(recebido), NativePath(destino)) != 0) {
-    DeleteFile(recebido);
-    DeleteFile(destino);
-  }
 }
 
 /// A name in the executable folder for a file received but not yet in place; a run that

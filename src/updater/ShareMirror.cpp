@@ -80,7 +80,7 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     } catch (const platform::rtl::Exception&) {
       continue;
     }
-    if (compactado) InstalaRecebido(recebido, m.Z, m.Z.left(m.Z.lastIndexOf(u'.')));
+    if (compactado) InstalaCompactado(m.Z, m.Z.left(m.Z.lastIndexOf(u'.')), recebido);
   }
 }
 

@@ -45,17 +45,16 @@ class TFrmAtuModulo : public platform::ui::TForm {
   /// Marks the installer that a file about to be replaced asks for (name trimmed, any case).
   /// The installers of the maker's own components are marked only in the maker's domains.
   void MarcaInstaladores(const QString& nome_arquivo);
-  /// Installs the archive `arquivo` (a name in the executable folder) of the module `base`:
-  /// ends the module's running copies, unpacks the archive over the folder, and moves a
-  /// "beta" program it carried to the module's name. Never raises. The archive is read from
-  /// `caminho` when given (a fetched copy not yet under its name), else from the folder.
+  /// Installs the archive `arquivo` (a name in the executable folder) of the module `base`
+  /// as one change to the folder: every file is unpacked beside its target and checked, then
+  /// the module's running copies are ended and the files, a "beta" program that takes the
+  /// module's name, and the archive itself are renamed into place together. Never raises.
+  /// The archive is read from `caminho` when given (a fetched or copied file that takes the
+  /// archive's name last), else from the folder. When it cannot be installed nothing in the
+  /// folder changes and nothing is ended, except that the archive goes, so the next run
+  /// fetches or copies it again.
   void InstalaCompactado(const QString& arquivo, const QString& base,
                          const QString& caminho = QString());
-  /// Unpacks the archive `arquivo` from the fetched or copied file `recebido`, then puts the
-  /// file under the archive's name. The archive appears under its name only once its content
-  /// is in place, so a run ended half-way leaves it missing and the next run does it again;
-  /// when the unpacking fails, the archive is removed for the same reason.
-  void InstalaRecebido(const QString& recebido, const QString& arquivo, const QString& base);
 
   /// Unpacks `arquivo` into `destino`, replacing existing files; true when the archive
   /// component reports success. Any failure is raised again as

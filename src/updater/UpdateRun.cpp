@@ -4,6 +4,7 @@
 #include "data/BaseDados.h"
 #include "environment/MakerDomains.h"
 #include "environment/Settings.h"
+#include "platform/os/FileTransaction.h"
 #include "platform/os/Files.h"
 #include "platform/os/FolderLock.h"
 #include "platform/os/Process.h"
@@ -63,6 +64,9 @@ void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
     // turns; the next one then finds little or nothing left to do. The lock goes with this
     // process however it ends, and so may its temporary files, which the next run removes.
     platform::os::FolderLock lock(environment::ExecutableFolder());
+    // An archive installation that a killed run left half-done is finished before anything
+    // else looks at the folder; then what that run left unfinished is cleared.
+    platform::os::FileTransaction::Recover(environment::ExecutableFolder());
     platform::os::RemoveStaleTempFiles(environment::ExecutableFolder());
 
     if (CatalogoDisponivel())

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/archive/EntryPath.h"
+#include "platform/os/FileTransaction.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::archive {
@@ -47,9 +48,11 @@ Extraction::Extraction(TSevenZip& owner, const os::ReadOnlyFile& file, int64_t s
       test_(test),
       overwrite_(owner.ExtractOptions().testFlag(ExtractOverwrite)),
       no_path_(owner.ExtractOptions().testFlag(ExtractNoPath)),
+      staging_(test ? nullptr : owner.Staging()),
       base_(WithoutTrailingDelim(owner.ExtrBaseDir())),
       wanted_(WantedKeys(owner.Files())),
-      reader_(file, start, [this](const QString& name) { return Selected(name); }) {}
+      reader_(file, start, [this](const QString& name) { return Selected(name); }),
+      pending_(staging_ != nullptr) {}
 
 bool Extraction::Selected(const QString& name) const {
   return wanted_.isEmpty() || wanted_.contains(WantedKey(name));
@@ -74,7 +77,7 @@ int Extraction::Run() {
   int64_t total = 0;
   if (!CountWork(&total) || reader_.Open() != ARCHIVE_OK) return kNotAnArchive;
   if (owner_.OnPreProgress) owner_.OnPreProgress(&owner_, total);
-  if (!test_) os::ForceDirectories(base_);
+  if (!test_) MakeFolder(base_);
   EntryInfo entry;
   for (;;) {
     const int r = reader_.NextEntry(&entry);
@@ -98,7 +101,15 @@ int Extraction::Run() {
     }
   }
   if (pending_.Finish() > 0) Worst(ARCHIVE_FAILED);
+  if (staging_ && result_ == 0) {
+    // Handed over only whole; otherwise the staged files go with pending_.
+    for (os::StagedFile& file : pending_.TakeStaged()) staging_->Add(std::move(file));
+  }
   return result_;
+}
+
+bool Extraction::MakeFolder(const QString& folder) {
+  return staging_ ? staging_->PrepareFolder(folder) : os::ForceDirectories(folder);
 }
 
 void Extraction::MakeFolder(const EntryInfo& entry) {
@@ -106,7 +117,7 @@ void Extraction::MakeFolder(const EntryInfo& entry) {
   const std::optional<QStringList> steps = SplitEntryName(entry.name);
   if (steps && steps->isEmpty()) return;  // "." names the destination itself
   const std::optional<Placement> place = steps ? PlaceEntry(base_, *steps, true) : std::nullopt;
-  if (!place || !os::ForceDirectories(place->path)) Worst(ARCHIVE_FAILED);
+  if (!place || !MakeFolder(place->path)) Worst(ARCHIVE_FAILED);
 }
 
 bool Extraction::UnpackFile(const EntryInfo& entry) {
@@ -149,8 +160,14 @@ std::unique_ptr<os::AtomicFileWriter> Extraction::OpenTarget(const EntryInfo& en
   }
   *shown = place->path;
   if (!overwrite_ && os::FileExists(place->path)) return nullptr;
+  // A rename cannot put a file over a folder; staged, that would fail in the middle of the
+  // commit, so it fails here, before anything changed.
+  if (staging_ && os::DirectoryExists(place->path)) {
+    Worst(ARCHIVE_FAILED);
+    return nullptr;
+  }
   try {
-    if (!os::ForceDirectories(place->folder)) {
+    if (!MakeFolder(place->folder)) {
       Worst(ARCHIVE_FAILED);
       return nullptr;
     }

@@ -31,6 +31,8 @@ class Extraction {
   /// False when nothing more can be read.
   bool UnpackFile(const EntryInfo& entry);
   void MakeFolder(const EntryInfo& entry);
+  /// Makes a folder entries go to; when staging, the transaction makes and remembers it.
+  bool MakeFolder(const QString& folder);
   /// Opens the file an entry is written to; null when it is refused, kept or cannot be made.
   std::unique_ptr<os::AtomicFileWriter> OpenTarget(const EntryInfo& entry, QString* shown);
   enum class Copy { kWhole, kBroken, kStop };
@@ -46,6 +48,7 @@ class Extraction {
   const bool test_;
   const bool overwrite_;
   const bool no_path_;
+  os::FileTransaction* const staging_;
   QString base_;
   const QSet<QString> wanted_;  // read by the reading thread too: set before it starts
   ReadAhead reader_;

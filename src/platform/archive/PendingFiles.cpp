@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/os/Disk.h"
 #include "platform/os/FileSystemSync.h"
 #include "platform/rtl/Exception.h"
 
@@ -17,8 +18,8 @@ QString FolderOf(const QString& path) {
 
 }  // namespace
 
-PendingFiles::PendingFiles(size_t max_files, int64_t max_bytes)
-    : max_files_(max_files), max_bytes_(max_bytes), thread_([this] { Work(); }) {}
+PendingFiles::PendingFiles(bool stage, size_t max_files, int64_t max_bytes)
+    : stage_(stage), max_files_(max_files), max_bytes_(max_bytes), thread_([this] { Work(); }) {}
 
 PendingFiles::~PendingFiles() {
   {
@@ -28,6 +29,7 @@ PendingFiles::~PendingFiles() {
   }
   changed_.notify_all();
   thread_.join();
+  for (const os::StagedFile& file : staged_) os::CurrentDisk().Unlink(file.temp);
 }
 
 void PendingFiles::Add(std::unique_ptr<os::AtomicFileWriter> writer, int64_t bytes) {
@@ -53,6 +55,11 @@ int PendingFiles::Finish() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
   return failed_;
+}
+
+std::vector<os::StagedFile> PendingFiles::TakeStaged() {
+  std::lock_guard lock(mutex_);
+  return std::move(staged_);
 }
 
 void PendingFiles::Work() {
@@ -86,6 +93,21 @@ int PendingFiles::Commit(Group& group) {
       writer.reset();
       ++failed;
     }
+  }
+  if (stage_) {
+    std::vector<os::StagedFile> staged;
+    for (auto& writer : group) {
+      if (!writer) continue;
+      try {
+        staged.push_back(writer->Stage());
+      } catch (const rtl::EOSError&) {
+        ++failed;
+      }
+      writer.reset();
+    }
+    std::lock_guard lock(mutex_);
+    for (os::StagedFile& file : staged) staged_.push_back(std::move(file));
+    return failed;
   }
   std::set<QString> folders;
   for (auto& writer : group) {

@@ -20,9 +20,12 @@ namespace platform::archive {
 /// own thread. A group is handed over once it holds `max_files` files or `max_bytes` bytes,
 /// and at most two groups wait, which bounds the open files. Destroying the object without
 /// Finish discards what was not committed yet. The caller's side is for one thread.
+///
+/// When staging, the files are flushed and closed but not renamed: they wait under their
+/// temporary names for TakeStaged; those not taken are removed with the object.
 class PendingFiles {
  public:
-  explicit PendingFiles(size_t max_files = 128, int64_t max_bytes = 32 << 20);
+  explicit PendingFiles(bool stage = false, size_t max_files = 128, int64_t max_bytes = 32 << 20);
   ~PendingFiles();
   PendingFiles(const PendingFiles&) = delete;
   PendingFiles& operator=(const PendingFiles&) = delete;
@@ -32,13 +35,17 @@ class PendingFiles {
   /// Commits everything still pending and waits for it. Returns how many files failed to
   /// commit in all (their targets stay as they were).
   int Finish();
+  /// After Finish, when staging: the staged files, in the order they were added.
+  std::vector<os::StagedFile> TakeStaged();
 
  private:
   using Group = std::vector<std::unique_ptr<os::AtomicFileWriter>>;
   void HandOver();
   void Work();
-  static int Commit(Group& group);
+  /// Flushes a group and renames (or, when staging, stages) its files; returns the failures.
+  int Commit(Group& group);
 
+  const bool stage_;
   const size_t max_files_;
   const int64_t max_bytes_;
   Group group_;  // being gathered by the caller
@@ -50,6 +57,7 @@ class PendingFiles {
   bool busy_ = false;  // the thread is committing a group
   bool stopping_ = false;
   int failed_ = 0;
+  std::vector<os::StagedFile> staged_;
   std::thread thread_;
 };
 

@@ -10,6 +10,10 @@
 
 #include "platform/rtl/Component.h"
 
+namespace platform::os {
+class FileTransaction;
+}
+
 namespace platform::archive {
 
 enum ExtractOption {
@@ -51,6 +55,13 @@ class TSevenZip : public rtl::TComponent {
   /// empty means every entry.
   QStringList& Files() { return files_; }
   const QStringList& Files() const { return files_; }
+  /// When set, Extract stages instead of replacing: every entry is written whole and flushed
+  /// beside its target and handed to `into`, and the destination's files do not change until
+  /// the transaction commits. The archive is then taken whole or not at all: when the result
+  /// is not 0, nothing of it was handed over and what it staged is gone. An entry whose
+  /// target is a folder is refused. The transaction must outlive the call; null turns it off.
+  void SetStaging(os::FileTransaction* into) { staging_ = into; }
+  os::FileTransaction* Staging() const { return staging_; }
 
   /// Unpacks SZFileName into ExtrBaseDir, or with TestArchive only reads and checks it.
   /// 0 when every selected entry was unpacked (or checked) whole. kNotAnArchive when the file
@@ -76,6 +87,7 @@ class TSevenZip : public rtl::TComponent {
   QString sz_file_name_;
   ExtractOptionSet extract_options_;
   QStringList files_;
+  os::FileTransaction* staging_ = nullptr;
 };
 
 }  // namespace platform::archive

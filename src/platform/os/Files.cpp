@@ -198,20 +198,31 @@ void AtomicFileWriter::Flush() {
   flushed_ = true;
 }
 
-void AtomicFileWriter::Commit(bool flush_folder) {
+void AtomicFileWriter::Close() {
   if (!flushed_) Flush();
-  if (CurrentDisk().Close(fd_) != 0) {
-    fd_ = -1;
+  const int closed = CurrentDisk().Close(fd_);
+  fd_ = -1;
+  if (closed != 0) {
     const int error = errno;
     Discard();
     RaiseOSError(error, target_);
   }
-  fd_ = -1;
   if (mtime_ns_ >= 0) {
     const struct timespec times[2] = {
         {0, UTIME_OMIT}, {time_t(mtime_ns_ / 1000000000), long(mtime_ns_ % 1000000000)}};
     CurrentDisk().SetTimes(temp_, times);
   }
+}
+
+StagedFile AtomicFileWriter::Stage() {
+  Close();
+  StagedFile staged{temp_, Encode(target_)};
+  temp_.clear();
+  return staged;
+}
+
+void AtomicFileWriter::Commit(bool flush_folder) {
+  Close();
   const int moved = replace_ ? CurrentDisk().Rename(temp_, Encode(target_))
                              : CurrentDisk().Link(temp_, Encode(target_));
   if (moved != 0) {

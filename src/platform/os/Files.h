@@ -39,6 +39,13 @@ int64_t FileLastWriteNs(const QString& path);
 /// Files whose name ends in ".exe", in any letter case, are made executable when written.
 bool IsExeName(const QString& name);
 
+/// A file written whole and flushed under a temporary name beside its target, waiting to be
+/// renamed over it. Both paths are native and already resolved.
+struct StagedFile {
+  QByteArray temp;
+  QByteArray target;
+};
+
 /// Writes a file whole or not at all: the bytes go to a unique temporary file in the target's
 /// folder, which Commit() flushes to disk and renames over the target (then flushes the
 /// folder). Until Commit() the target is untouched; destroying the writer uncommitted removes
@@ -62,10 +69,15 @@ class AtomicFileWriter {
   void Commit(bool flush_folder = true);
   /// Flushes the data now without renaming; lets a caller flush many files before renaming.
   void Flush();
+  /// Flushes and closes the file and hands it over without renaming it: from here on the
+  /// caller owns the temporary file (the writer no longer removes it).
+  StagedFile Stage();
   /// The resolved path the file will have.
   const QString& Target() const { return target_; }
 
  private:
+  /// Flushes, closes and dates the temporary file; raises (and discards it) on failure.
+  void Close();
   void Discard();
   QString target_;
   QByteArray temp_;
