@@ -203,11 +203,16 @@ bool FileTransaction::Commit() {
   made_folders_.clear();
   noted_folders_.clear();
   has_record_ = false;
+  // The renames that are done must always be the journal's first ones, since a later move
+  // may replace what an earlier one put in place: the first failure stops them.
   bool all_done = true;
   std::set<QByteArray> target_folders;
   for (const Move& move : moves) {
-    if (CurrentDisk().Rename(move.from, move.to) != 0) all_done = false;
     target_folders.insert(FolderOf(move.to));
+    if (CurrentDisk().Rename(move.from, move.to) != 0) {
+      all_done = false;
+      break;
+    }
   }
   for (const QByteArray& folder : target_folders) SyncFolder(folder);
   if (!all_done) return false;
@@ -236,8 +241,11 @@ bool FileTransaction::Recover(const QString& root) {
       const QByteArray source = native_root + '/' + from;
       // A source that is gone was renamed before the run died.
       if (!Exists(source)) continue;
-      if (CurrentDisk().Rename(source, native_root + '/' + to) != 0) all_done = false;
       touched.insert(FolderOf(native_root + '/' + to));
+      if (CurrentDisk().Rename(source, native_root + '/' + to) != 0) {
+        all_done = false;
+        break;
+      }
     } else if (!committed && fields.size() == 2 && fields[0] == "folder") {
       const QByteArray folder = Decoded(fields[1]);
       if (!folder.isEmpty()) RemoveStaleTempFiles(QFile::decodeName(native_root + '/' + folder));

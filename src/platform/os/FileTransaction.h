@@ -46,8 +46,8 @@ class FileTransaction {
   /// Flushes the staging folders, writes and flushes the journal, renames every staged file
   /// over its target and then does the moves in order, flushes the folders and removes the
   /// journal. Raises EOSError when the journal cannot be written: nothing was renamed then,
-  /// and the staged files are removed. Returns false when a rename failed: the others were
-  /// done and the journal stays, for Recover to finish on the next run.
+  /// and the staged files are removed. Returns false when a rename failed: the renames stop
+  /// there and the journal stays, for Recover to finish in order.
   bool Commit();
 
   /// Finishes what a killed run left in `root`: a committed journal is rolled forward (every
