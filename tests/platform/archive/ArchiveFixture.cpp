@@ -35,8 +35,9 @@ QString ArchiveTest::Pack(const QString& name, const QStringList& switches) {
   return Work(name);
 }
 
-int ArchiveTest::Unpack(const QString& archive) {
+int ArchiveTest::Unpack(const QString& archive, platform::os::FileTransaction* staging) {
   platform::archive::TSevenZip zip;
+  zip.SetStaging(staging);
   zip.OnPreProgress = [this](platform::rtl::TComponent*, int64_t total) {
     events_.push_back({'P', {}, total, 0, std::this_thread::get_id()});
   };

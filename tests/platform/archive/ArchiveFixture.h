@@ -37,8 +37,9 @@ class ArchiveTest : public testing::Test {
   void MakeModuleTree();
   /// Packs everything in src/ into work/<name> with extra 7zz switches.
   QString Pack(const QString& name, const QStringList& switches = {});
-  /// Unpacks as the update window does: overwrite on, every entry, events recorded.
-  int Unpack(const QString& archive);
+  /// Unpacks as the update window does: overwrite on, every entry, events recorded; staged
+  /// into `staging` when given.
+  int Unpack(const QString& archive, platform::os::FileTransaction* staging = nullptr);
   /// Checks that dest/ holds exactly the module tree, the program under `program`.
   void ExpectModuleTreeUnpacked(const QString& program = QStringLiteral("Modulo.exe"));
 
