@@ -64,6 +64,18 @@ char ProcessState(pid_t pid) {
   return close < 0 || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
+bool ProcessAlive(pid_t pid) {
+  const char state = ProcessState(pid);
+  return state != 0 && state != 'Z';
+}
+
+bool WaitForProcessEnd(pid_t pid) {
+  QElapsedTimer clock;
+  clock.start();
+  while (ProcessAlive(pid) && clock.elapsed() < 10000) QThread::msleep(10);
+  return !ProcessAlive(pid);
+}
+
 bool WaitForProcessState(pid_t pid, char state) {
   QElapsedTimer clock;
   clock.start();

@@ -35,6 +35,11 @@ QList<StandInRun> ReadStandInLog(const QString& log);
 char ProcessState(pid_t pid);
 /// Waits up to ten seconds for the process to be in that state; true when it is.
 bool WaitForProcessState(pid_t pid, char state);
+/// Running and not ended: the process is there and is no zombie (a killed child may be
+/// reaped at once, so "ended" is either).
+bool ProcessAlive(pid_t pid);
+/// Waits up to ten seconds for the process to end; true when it did.
+bool WaitForProcessEnd(pid_t pid);
 
 /// Nanoseconds since the epoch, the stand-ins' clock.
 qint64 NowNs();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -29,6 +30,14 @@ QMap<QString, QByteArray> Snapshot(const QString& folder) {
   for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
     if (f.fileName() != ".kova-update.lock") files[f.fileName()] = ReadFile(f.filePath());
   return files;
+}
+
+// Lays out `from`'s files (not below) in `to`, which is emptied first.
+void LayOut(const QString& from, const QString& to) {
+  QDir(to).removeRecursively();
+  QDir().mkpath(to);
+  for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files | QDir::Hidden))
+    QFile::copy(f.filePath(), to + "/" + f.fileName());
 }
 
 class EndToEndTest : public testing::Test {
@@ -259,4 +268,78 @@ TEST_F(EndToEndTest, KilledAtAnyMomentTheFolderHoldsOnlyWholeFilesAndTheNextRunF
   }
   ASSERT_EQ(Run({}).exit_code, 0);
   EXPECT_EQ(Snapshot(exe_), final_files);
+}
+
+TEST_F(EndToEndTest, KilledWhileUpdatingAnInstalledArchiveTheNextRunLeavesTheWholeNewVersion) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  // The program comes first in the archive, then the files that must go with it.
+  const auto version = [](int build, quint32 seed) {
+    QMap<QString, QByteArray> files{{"a_grande.exe", MakePeWithVersion(1, 0, 0, build)}};
+    for (int i = 1; i <= 8; ++i)
+      files[QString("parte%1.bin").arg(i)] = PseudoRandomBytes(3 << 20, seed + quint32(i));
+    return files;
+  };
+  AddRow("1", "a_grande.exe", "Grande", ".zip", "1001", Archive(version(1, 100)));
+  ASSERT_EQ(Run({}).exit_code, 0);
+  const QString installed = tmp_.file("instalada");
+  LayOut(exe_, installed);
+
+  RunStatements(Database(), {"DELETE FROM ATUALIZACAO"});
+  AddRow("1", "a_grande.exe", "Grande", ".zip", "1002", Archive(version(2, 200)));
+  const QString twin = tmp_.file("gemea");
+  LayOut(installed, twin);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(RunProgram(twin + "/Ventrelo", {}, twin, env_, 120000).exit_code, 0);
+  const qint64 whole_run_ms = clock.elapsed();
+  const QMap<QString, QByteArray> updated = Snapshot(twin);
+  ASSERT_EQ(updated["a_grande.exe"], MakePeWithVersion(1, 0, 0, 2));
+  ASSERT_EQ(updated["parte8.bin"], version(2, 200)["parte8.bin"]);
+
+  // Kills spread from just before the run's work starts (its timer waits two seconds) to
+  // its end; after each, one more run must finish the update whole.
+  const int kills = 8;
+  for (int i = 0; i < kills; ++i) {
+    const qint64 at = 1900 + (whole_run_ms - 1900) * i / (kills - 1);
+    SCOPED_TRACE(at);
+    LayOut(installed, exe_);
+    QProcess p;
+    p.setProcessEnvironment(env_);
+    p.setWorkingDirectory(exe_);
+    p.start(exe_ + "/Ventrelo", {});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(at);
+    p.kill();
+    p.waitForFinished();
+    ASSERT_EQ(Run({}).exit_code, 0);
+    ASSERT_EQ(Snapshot(exe_), updated);
+  }
+}
+
+TEST_F(EndToEndTest, ABrokenArchiveInTheShareEndsNoModuleAndChangesNothingOnAnyStart) {
+  const QString share = tmp_.file("dados");
+  tmp_.write("Sist/KOVA_8/KOVA.INI", ("[KOVA]\nCaminho_Base_Dados=" + share + "/\n").toUtf8());
+  WriteFile(share + "/KALDEN/MODULOS.DAT", "Contabil8.exe        Contabilidade\r\n");
+  WriteFile(tmp_.file("zip/Contabil8.exe"), MakePeWithVersion(8, 0, 0, 2));
+  ASSERT_TRUE(Run7zz(tmp_.file("zip"), {"a", "-bd", "-tzip", share + "/CONTABIL8.ZIP", "*"}));
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  InstallProgram(StandInProgram(), exe_, "Contabil8.exe");
+  QProcess module;
+  QProcessEnvironment module_env = env_;
+  module_env.insert("STANDIN_SLEEP_MS", "120000");
+  module.setProcessEnvironment(module_env);
+  module.start(exe_ + "/Contabil8.exe", {});
+  ASSERT_TRUE(module.waitForStarted());
+  const QMap<QString, QByteArray> before = Snapshot(exe_);
+
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(Run({}).exit_code, 0);
+    EXPECT_TRUE(ProcessAlive(pid_t(module.processId()))) << "the running module was ended";
+    EXPECT_EQ(Snapshot(exe_), before);
+  }
+  module.kill();
+  module.waitForFinished();
 }

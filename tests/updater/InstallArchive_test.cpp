@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QThread>
@@ -30,12 +29,6 @@ QMap<QString, QByteArray> Contents(const QString& folder) {
     files[path.mid(folder.size() + 1)] = ReadFile(path);
   }
   return files;
-}
-
-// Running, not ended: there and not a zombie (a killed child may be reaped at once).
-bool Alive(qint64 pid) {
-  const char state = ProcessState(pid_t(pid));
-  return state != 0 && state != 'Z';
 }
 
 class InstallArchiveTest : public ScratchProgramTest {
@@ -90,16 +83,13 @@ TEST_F(InstallArchiveTest, AFullDiskWhileStagingEndsNothingAndChangesNothingThen
     Receive(form);
   }
   QThread::msleep(200);
-  EXPECT_TRUE(Alive(module_.processId())) << "the module was ended for nothing";
+  EXPECT_TRUE(ProcessAlive(pid_t(module_.processId()))) << "the module was ended for nothing";
   expected.remove("Modulo.zip");  // gone, so that the next run fetches it again
   EXPECT_EQ(Contents(tmp_.path()), expected);
   EXPECT_EQ(QDir(tmp_.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
 
   Receive(form);
-  QElapsedTimer clock;
-  clock.start();
-  while (Alive(module_.processId()) && clock.elapsed() < 10000) QThread::msleep(20);
-  EXPECT_FALSE(Alive(module_.processId())) << "the module was not ended";
+  EXPECT_TRUE(WaitForProcessEnd(pid_t(module_.processId()))) << "the module was not ended";
   expected = {{"Modulo.exe", FakeProgramStub(1 << 20, 3)},  // the beta program took its name
               {"lib.dll", PseudoRandomBytes(2 << 20, 6)},
               {"ajuda/LIB.DLL", PseudoRandomBytes(2 << 20, 5)},
