@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The extraction benchmark: a made-up suite folder (EXTRACT_MB, default 200 MB) is packed by
 # "7zz a" with its default settings into a 7z archive of about 100 MB, which is then unpacked
-# in alternating rounds (ROUNDS, default 7) by the update window's Descompacta_arquivo, its
-# progress handlers bound, and by "7zz x". Prints every round, the medians and the time ratio
-# (target: at most 1.10). Exit status 1 when a way fails, the unpacked trees differ or the
+# in alternating rounds (ROUNDS, default 7) by the update window's InstalaCompactado (every
+# file staged and checked, then all renamed into place), its progress handlers bound, and by
+# "7zz x". Prints every round, the medians and the time ratio (target: at most 1.05). Exit status 1 when a way fails, the unpacked trees differ or the
 # ratio is above the target. Extra arguments go to the benchmark program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

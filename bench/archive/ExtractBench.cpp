@@ -1,6 +1,7 @@
 // Unpacks one large 7z archive, made in this run by 7-Zip from a made-up suite folder, two
-// ways on the same machine, turn about: through the update window's Descompacta_arquivo with
-// its progress handlers bound (label, bar, message pumping), and with 7-Zip's own "7zz x".
+// ways on the same machine, turn about: through the update window's InstalaCompactado (every
+// file staged beside its target and checked, then all renamed into place together) with its
+// progress handlers bound (label, bar, message pumping), and with 7-Zip's own "7zz x".
 // Each run starts from an empty destination with the disk flushed, so neither inherits the
 // other's writeback.
 //
@@ -8,7 +9,7 @@
 //                      [--save-archive FILE]
 //   --archive reuses an archive instead of making one; --save-archive keeps the one made.
 // Exit status 1 when a way fails, the trees differ, or the median of the rounds' time ratios
-// (window / 7zz x) is above 1.10.
+// (window / 7zz x) is above 1.05.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "BenchData.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Application.h"
 #include "updater/TFrmAtuModulo.h"
 
@@ -154,11 +156,23 @@ int main(int argc, char** argv) {
   form.Timer1->SetEnabled(false);  // as the update run does first: no run of its own here
   form.Show();
 
+  // The window installs into the folder of its program, as in a run.
   const QString dest = scratch.filePath("dest");
+  platform::os::SetExecutablePathForTesting(dest + "/Ventrelo");
   using Way = std::function<bool()>;
   const std::vector<std::pair<const char*, Way>> ways = {
-      {"window (Descompacta_arquivo, events)",
-       [&] { return form.Descompacta_arquivo(dest + "/", archive); }},
+      {"window (InstalaCompactado: stage, commit)",
+       [&] {
+         // The archive arrives under its temporary name, as a fetch leaves it, and takes its
+         // own name with the commit; it is not part of the tree compared with 7zz's.
+         QDir().mkpath(dest);
+         const QString received = dest + "/.kova-tmp-recebido-suite.zip";
+         if (::link(QFile::encodeName(archive).constData(),
+                    QFile::encodeName(received).constData()) != 0)
+           return false;
+         form.InstalaCompactado("suite.zip", "suite", received);
+         return QFile::remove(dest + "/suite.zip");
+       }},
       {"7zz x",
        [&] {
          return Run("7zz", {"x", "-y", "-bd", "-o" + dest, archive});
@@ -219,8 +233,8 @@ int main(int argc, char** argv) {
   std::printf("\nload average after: %s\n", qPrintable(LoadAverage()));
   std::printf(
       "ratio window / 7zz x: %.3f of median times, %.3f median of the rounds' ratios"
-      " (target: at most 1.10)\n",
+      " (target: at most 1.05)\n",
       median[ways[0].first] / median[ways[1].first], Median(ratios));
   form.DoDestroy();
-  return Median(ratios) <= 1.10 ? 0 : 1;
+  return Median(ratios) <= 1.05 ? 0 : 1;
 }

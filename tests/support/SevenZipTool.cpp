@@ -37,6 +37,20 @@ QByteArray PseudoRandomBytes(int size, quint32 seed) {
   return bytes;
 }
 
+QByteArray PseudoRandomText(int size, quint32 seed) {
+  static const char* const kWords[] = {
+      "empenho ", "liquidacao ", "pagamento ", "receita ", "despesa ", "orcamento ",
+      "credito ", "debito ", "fornecedor ", "contrato ", "licitacao ", "tesouraria ",
+      "exercicio ", "dotacao ", "reserva ", "anulacao ", "\r\n", "0", "1", "2", "3", "4", "5",
+      "6", "7", "8", "9", ";", ",", "municipio ", "secretaria ", "unidade "};
+  QRandomGenerator random(seed);
+  QByteArray text;
+  text.reserve(size + 16);
+  while (text.size() < size) text += kWords[random.bounded(int(std::size(kWords)))];
+  text.truncate(size);
+  return text;
+}
+
 QByteArray FakeProgramStub(int size, quint32 seed) {
   QByteArray stub = PseudoRandomBytes(size, seed);
   stub[0] = 'M';

@@ -21,6 +21,10 @@ QByteArray FakeProgramStub(int size, quint32 seed = 1);
 /// Bytes from a fixed seed that compress badly, like the code of a program.
 QByteArray PseudoRandomBytes(int size, quint32 seed);
 
+/// Text-like bytes from a fixed seed: words of a small vocabulary in random order, which pack
+/// to about a third and take a while to unpack, like the suite's reports and tables.
+QByteArray PseudoRandomText(int size, quint32 seed);
+
 /// Writes `bytes` to `path`; adds a test failure when it cannot.
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);

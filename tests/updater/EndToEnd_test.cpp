@@ -51,7 +51,7 @@ class EndToEndTest : public testing::Test {
   }
 
   // A 7z archive, made by 7-Zip, holding the given files.
-  QByteArray Archive(const QMap<QString, QByteArray>& files) {
+  QByteArray Archive(const QMap<QString, QByteArray>& files, const QStringList& switches = {}) {
     const QString work = tmp_.file("arquivar");
     QDir(work).removeRecursively();
     QDir().mkpath(work);
@@ -60,7 +60,7 @@ class EndToEndTest : public testing::Test {
       WriteFile(work + "/" + it.key(), it.value());
       names << it.key();
     }
-    EXPECT_TRUE(Run7zz(work, QStringList{"a", "-bd", "a.7z"} + names));
+    EXPECT_TRUE(Run7zz(work, QStringList{"a", "-bd"} + switches + QStringList{"a.7z"} + names));
     return ReadFile(work + "/a.7z");
   }
 
@@ -274,20 +274,22 @@ TEST_F(EndToEndTest, KilledWhileUpdatingAnInstalledArchiveTheNextRunLeavesTheWho
   tmp_.write("Sist/KOVA_8/KOVA.INI",
              ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
   CreateCatalogue();
-  // The program comes first in the archive, then the files that must go with it.
+  // The program comes first in the archive, then the files that must go with it: 7-Zip orders
+  // a solid block by extension and would put a program in a block of its own for its x86
+  // filter, which -mf=off turns off.
   const auto version = [](int build, quint32 seed) {
     QMap<QString, QByteArray> files{{"a_grande.exe", MakePeWithVersion(1, 0, 0, build)}};
     for (int i = 1; i <= 8; ++i)
-      files[QString("parte%1.bin").arg(i)] = PseudoRandomBytes(3 << 20, seed + quint32(i));
+      files[QString("parte%1.txt").arg(i)] = PseudoRandomText(10 << 20, seed + quint32(i));
     return files;
   };
-  AddRow("1", "a_grande.exe", "Grande", ".zip", "1001", Archive(version(1, 100)));
+  AddRow("1", "a_grande.exe", "Grande", ".zip", "1001", Archive(version(1, 100), {"-mx1", "-mf=off"}));
   ASSERT_EQ(Run({}).exit_code, 0);
   const QString installed = tmp_.file("instalada");
   LayOut(exe_, installed);
 
   RunStatements(Database(), {"DELETE FROM ATUALIZACAO"});
-  AddRow("1", "a_grande.exe", "Grande", ".zip", "1002", Archive(version(2, 200)));
+  AddRow("1", "a_grande.exe", "Grande", ".zip", "1002", Archive(version(2, 200), {"-mx1", "-mf=off"}));
   const QString twin = tmp_.file("gemea");
   LayOut(installed, twin);
   QElapsedTimer clock;
@@ -296,7 +298,7 @@ TEST_F(EndToEndTest, KilledWhileUpdatingAnInstalledArchiveTheNextRunLeavesTheWho
   const qint64 whole_run_ms = clock.elapsed();
   const QMap<QString, QByteArray> updated = Snapshot(twin);
   ASSERT_EQ(updated["a_grande.exe"], MakePeWithVersion(1, 0, 0, 2));
-  ASSERT_EQ(updated["parte8.bin"], version(2, 200)["parte8.bin"]);
+  ASSERT_EQ(updated["parte8.txt"], version(2, 200)["parte8.txt"]);
 
   // Kills spread from just before the run's work starts (its timer waits two seconds) to
   // its end; after each, one more run must finish the update whole.
