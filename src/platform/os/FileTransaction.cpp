@@ -106,13 +106,10 @@ bool FileTransaction::PrepareFolder(const QString& folder) {
 }
 
 void FileTransaction::NoteFolder(const QByteArray& native) {
-  for (const QByteArray& noted : noted_folders_)
-    if (noted == native) return;
-  noted_folders_.push_back(native);
+  if (!noted_folders_.insert(native).second) return;
   // The record only helps the next run find leftovers; not being able to write it changes
   // nothing else.
   if (record_ < 0) {
-    if (has_record_) return;  // it could not be written whole: the rest would mislead
     record_ = CurrentDisk().Open(native_root_ + '/' + kJournalName,
                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (record_ < 0) return;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <set>
 #include <vector>
 
 #include "platform/os/Files.h"
@@ -74,7 +75,7 @@ class FileTransaction {
   QHash<QString, size_t> by_target_;  // folded target -> index in staged_
   std::vector<std::pair<QString, QString>> moves_;
   std::vector<QByteArray> made_folders_;   // made by PrepareFolder, parents first
-  std::vector<QByteArray> noted_folders_;  // listed in the staging record
+  std::set<QByteArray> noted_folders_;     // listed in the staging record
   int record_ = -1;           // the journal while staging, open while folders are noted
   bool has_record_ = false;  // the journal file is our staging record
   bool blocked_ = false;     // an unfinished journal of an earlier change is in the way

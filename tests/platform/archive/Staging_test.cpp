@@ -88,6 +88,8 @@ TEST_F(ArchiveTest, AnArchiveThatCannotBeTakenWholeLeavesTheDestinationAsItWas) 
     EXPECT_EQ(install.StagedCount(), 0u);
     install.Discard();  // takes away the folders it made for the files
     EXPECT_EQ(ListTree(Dest()), before);
-    if (QFileInfo(Dest("a.bin")).isFile()) EXPECT_EQ(ReadFile(Dest("a.bin")), "old a");
+    if (QFileInfo(Dest("a.bin")).isFile()) {
+      EXPECT_EQ(ReadFile(Dest("a.bin")), "old a");
+    }
   }
 }
