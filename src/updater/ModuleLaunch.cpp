@@ -16,13 +16,15 @@ namespace updater {
 namespace {
 
 // A Windows command line cut into the program and its arguments; no shell reads it.
-pid_t StartCommandLine(const QString& command_line, const QString& working_folder) {
+pid_t StartCommandLine(const QString& command_line, const QString& working_folder,
+                       int passed_file = -1) {
   const QStringList argv = platform::os::SplitCommandLine(command_line);
   if (argv.isEmpty()) return -1;
   platform::os::SpawnRequest request;
   request.program = argv.first();
   request.arguments = argv.mid(1);
   request.working_folder = working_folder;
+  request.passed_file = passed_file;
   return platform::os::StartProgram(request);
 }
 
@@ -33,10 +35,10 @@ QString FolderPart(const QString& path) {
 }  // namespace
 
 bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int /*modo*/,
-                          bool espera) {
+                          bool espera, int lock) {
   QString command_line = u'"' + arquivo + u'"';
   if (!parametros.trimmed().isEmpty()) command_line += u' ' + parametros;
-  const pid_t pid = StartCommandLine(command_line, FolderPart(arquivo));
+  const pid_t pid = StartCommandLine(command_line, FolderPart(arquivo), lock);
   if (pid <= 0) return false;
   if (espera) platform::os::WaitForProgram(pid);
   return true;

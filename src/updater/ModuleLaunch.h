@@ -14,7 +14,10 @@ inline constexpr int SW_SHOW = 5;
 /// Starts the program file `arquivo` with the argument text `parametros`, in the folder of
 /// the file, as the command line "\"arquivo\" parametros" split by the Windows rules; with
 /// `espera`, waits for it to end without a time limit. True when the program was started.
-bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int modo, bool espera);
+/// `lock`, when not -1, is an open lock file the program is given, so that the lock stays
+/// held for as long as it runs, even after this program has ended.
+bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int modo, bool espera,
+                          int lock = -1);
 
 /// Starts the Windows command line `cmd` (the program first, quoted when it has blanks) in
 /// the current folder, without waiting. True when the program was started.

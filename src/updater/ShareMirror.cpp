@@ -6,8 +6,6 @@
 #include "platform/os/Files.h"
 #include "platform/os/IniFile.h"
 #include "platform/rtl/Exception.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/MessageBox.h"
 #include "updater/FileNames.h"
 #include "updater/ModuleList.h"
 #include "updater/TFrmAtuModulo.h"
@@ -45,11 +43,10 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
                                       QStringLiteral("MODULOS.DAT")));
   const QStringList lines = Memo1->Lines();
   if (lines.isEmpty()) {
-    platform::ui::Application().MessageBox(
-        QStringLiteral("Atenção o Arquivo: ") +
-            environment::RetornaDiretorio(QStringLiteral("TD")) + QStringLiteral("MODULOS.DAT") +
-            QStringLiteral(" não foi carregado, favor atualizar o KALDEN."),
-        platform::ui::Application().Title(), platform::ui::MB_OK);
+    FAvisos << QStringLiteral("Atenção o Arquivo: ") +
+                   environment::RetornaDiretorio(QStringLiteral("TD")) +
+                   QStringLiteral("MODULOS.DAT") +
+                   QStringLiteral(" não foi carregado, favor atualizar o KALDEN.");
     return;
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -85,6 +86,9 @@ class TFrmAtuModulo : public platform::ui::TForm {
   bool FPelta8 = false;
   bool FVordeSetup = false;
   bool FDbSetup = false;
+  /// What the source phase has to tell the user, shown in order once the phase is over and
+  /// the folder is free for other updaters.
+  QStringList FAvisos;
 
  private:
   /// Creates the archive component and binds its events (raises when 7z cannot be read).
@@ -98,6 +102,9 @@ class TFrmAtuModulo : public platform::ui::TForm {
   void AtualizaItemCatalogo();
   bool CatalogoDisponivel() const;
   void ExecutaInstaladores();
+  /// Called while another updater does its file work in this folder: the first label says so
+  /// (`aguardando` tells whether it already does) and the window goes on repainting.
+  void AguardaOutraAtualizacao(bool& aguardando);
 };
 
 }  // namespace updater

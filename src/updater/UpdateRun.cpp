@@ -8,6 +8,8 @@
 #include "platform/os/Files.h"
 #include "platform/os/FolderLock.h"
 #include "platform/os/Process.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
 #include "updater/ModuleLaunch.h"
 #include "updater/TFrmAtuModulo.h"
 
@@ -15,6 +17,11 @@ namespace updater {
 namespace {
 
 const QString kInstallerArguments = QStringLiteral(" /SILENT /NORESTART");
+const QString kAguardando = QStringLiteral("Aguardando outra atualização neste computador...");
+
+void ProcessaMensagens() {
+  platform::ui::Application().ProcessMessages();
+}
 
 }  // namespace
 
@@ -47,10 +54,23 @@ void TFrmAtuModulo::ExecutaInstaladores() {
                     {FMirvo8, "MIRVO8.exe"},
                     {FPelta8, "PELTA8.exe"},
                     {FVordeSetup, "VORDESETUP.exe"}};
-  // One after the other: an installer may need what the previous one installed.
-  for (const auto& i : installers)
-    if (i.pending)
-      CreateProcessAndWait(folder + QLatin1String(i.installer), kInstallerArguments, SW_SHOW, true);
+  // One after the other: an installer may need what the previous one installed. Another
+  // user's updater may be running the same one: it runs again only once that one has ended.
+  for (const auto& i : installers) {
+    if (!i.pending) continue;
+    const platform::os::FolderLock lock(
+        folder, platform::os::InstallerLockName(QLatin1String(i.installer)), ProcessaMensagens);
+    CreateProcessAndWait(folder + QLatin1String(i.installer), kInstallerArguments, SW_SHOW, true);
+  }
+}
+
+void TFrmAtuModulo::AguardaOutraAtualizacao(bool& aguardando) {
+  if (!aguardando) {
+    aguardando = true;
+    Label1->SetCaption(kAguardando);
+    Repaint();
+  }
+  ProcessaMensagens();
 }
 
 void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
@@ -58,12 +78,23 @@ void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
 
   FTerminalServices = environment::EmTerminalServices();
   FAuxlib = FKalden8 = FMirvo8 = FPelta8 = FVordeSetup = FDbSetup = false;
+  FAvisos.clear();
 
   {
     // Updaters started together on one folder (a terminal server's users logging on) take
-    // turns; the next one then finds little or nothing left to do. The lock goes with this
-    // process however it ends, and so may its temporary files, which the next run removes.
-    platform::os::FolderLock lock(environment::ExecutableFolder());
+    // turns at the file work; the next one then finds little or nothing left to do. The lock
+    // covers the file work only, never a message box, an installer or the module, so no user
+    // waits on another's. It goes with this process however it ends, and so may its
+    // temporary files, which the next run removes.
+    const QString rotulo = Label1->Caption();
+    bool aguardando = false;
+    platform::os::FolderLock lock(environment::ExecutableFolder(),
+                                  QLatin1String(platform::os::kUpdateLockName),
+                                  [&] { AguardaOutraAtualizacao(aguardando); });
+    if (aguardando) {
+      Label1->SetCaption(rotulo);
+      Repaint();
+    }
     // An archive installation that a killed run left half-done is finished before anything
     // else looks at the folder; then what that run left unfinished is cleared.
     platform::os::FileTransaction::Recover(environment::ExecutableFolder());
@@ -73,15 +104,22 @@ void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
       AtualizaPeloCatalogo();
     else
       AtualizaPeloCompartilhamento();
-
-    ExecutaInstaladores();
-    platform::os::DeleteFile(environment::ExecutableFolder() + QStringLiteral("ATUALIZA.DAT"));
   }
 
+  for (const QString& aviso : FAvisos)
+    platform::ui::Application().MessageBox(aviso, platform::ui::Application().Title(),
+                                           platform::ui::MB_OK);
+  ExecutaInstaladores();
+  platform::os::DeleteFile(environment::ExecutableFolder() + QStringLiteral("ATUALIZA.DAT"));
+
   if (FDbSetup) {
-    // The database server is being installed: the module cannot run before it is done.
+    // The database server is being installed: the module cannot run before it is done. The
+    // installer is not waited for; it keeps its lock for as long as it runs.
+    const platform::os::FolderLock lock(environment::ExecutableFolder(),
+                                        platform::os::InstallerLockName(QStringLiteral("DBSETUP.exe")),
+                                        ProcessaMensagens);
     CreateProcessAndWait(environment::ExecutableFolder() + QStringLiteral("DBSETUP.exe"),
-                         kInstallerArguments, SW_SHOW, false);
+                         kInstallerArguments, SW_SHOW, false, lock.Descriptor());
     Close();
     return;
   }

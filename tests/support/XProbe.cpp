@@ -67,6 +67,25 @@ bool XProbe::WindowManagerRunning() {
   return running;
 }
 
+std::vector<uint32_t> XProbe::ViewableWindowsOf(qint64 pid) {
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection_, xcb_intern_atom(connection_, 1, 11, "_NET_WM_PID"), nullptr);
+  const xcb_atom_t pid_atom = atom ? atom->atom : 0;
+  std::free(atom);
+  std::vector<uint32_t> windows;
+  if (pid_atom == XCB_NONE) return windows;
+  for (const uint32_t window : StackingOrder()) {
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, pid_atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool ours = p && p->format == 32 && xcb_get_property_value_length(p) >= 4 &&
+                      *static_cast<const uint32_t*>(xcb_get_property_value(p)) == pid;
+    std::free(p);
+    if (ours && IsViewable(window)) windows.push_back(window);
+  }
+  return windows;
+}
+
 QStringList XProbe::NetWmState(uint32_t window) {
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, 13, "_NET_WM_STATE"), nullptr);

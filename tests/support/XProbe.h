@@ -36,6 +36,8 @@ class XProbe {
   uint32_t Focus();
   /// True when a window manager announces itself (_NET_SUPPORTING_WM_CHECK on the root).
   bool WindowManagerRunning();
+  /// The viewable top-level windows of the process `pid` (by their _NET_WM_PID).
+  std::vector<uint32_t> ViewableWindowsOf(qint64 pid);
   /// The names of the atoms in the window's _NET_WM_STATE.
   QStringList NetWmState(uint32_t window);
   /// From now on, the client messages sent to the root window are seen by this probe.

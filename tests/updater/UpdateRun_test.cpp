@@ -4,14 +4,19 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <array>
 #include <csignal>
+#include <functional>
 
+#include "platform/os/FolderLock.h"
 #include "platform/os/Process.h"
 #include "platform/os/Spawn.h"
 #include "platform/ui/MessageBox.h"
+#include "support/LockHolder.h"
 #include "support/QtPrint.h"
 #include "support/ScratchProgramTest.h"
 #include "support/StandIns.h"
@@ -30,6 +35,7 @@ class MarkingWindow : public updater::TFrmAtuModulo {
   QStringList replaced;
   int catalogue_runs = 0;
   int mirror_runs = 0;
+  std::function<void()> on_mirror;
   Flags Pending() const { return {FAuxlib, FKalden8, FMirvo8, FPelta8, FVordeSetup, FDbSetup}; }
   bool TerminalServices() const { return FTerminalServices; }
 
@@ -37,7 +43,17 @@ class MarkingWindow : public updater::TFrmAtuModulo {
   void AtualizaPeloCatalogo() override { ++catalogue_runs; }
   void AtualizaPeloCompartilhamento() override {
     ++mirror_runs;
+    if (on_mirror) on_mirror();
     for (const QString& name : replaced) MarcaInstaladores(name);
+  }
+};
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
   }
 };
 
@@ -194,6 +210,54 @@ TEST_F(UpdateRunTest, TheDatabaseServerInstallerEndsTheRunUnawaitedAndNoModuleOp
   // The run came back while the installer still runs.
   EXPECT_EQ(runs[1].end_ns, -1);
   EXPECT_EQ(ProcessState(runs[1].pid), 'S');
-  ::kill(runs[1].pid, SIGKILL);
+  // It holds its installer's lock, although the run that started it is over.
+  bool held = false;
+  const platform::os::FolderLock lock(tmp_.path(), platform::os::InstallerLockName("DBSETUP.exe"),
+                                      [&] {
+                                        held = true;
+                                        ::kill(runs[1].pid, SIGKILL);
+                                      });
+  EXPECT_TRUE(held);
   EXPECT_EQ(platform::os::WaitForProgram(runs[1].pid), 128 + SIGKILL);
+}
+
+TEST_F(UpdateRunTest, WhileAnotherRunDoesItsFileWorkTheWindowSaysSoAndRepaints) {
+  Install({"KOVA8.exe"});
+  MarkingWindow form(nullptr);
+  form.DoCreate();
+  form.Show();
+  PaintCounter counter;
+  form.Label1->Widget()->installEventFilter(&counter);
+  LockHolder other(tmp_.file(".kova-update.lock"), 1500);
+  ASSERT_TRUE(other.Held());
+
+  QString caption_meanwhile;
+  int paints_before = -1, paints_after = -1;
+  QTimer::singleShot(300, &counter, [&] {
+    caption_meanwhile = form.Label1->Caption();
+    paints_before = counter.paints;
+    form.Label1->Widget()->update();
+  });
+  QTimer::singleShot(700, &counter, [&] { paints_after = counter.paints; });
+  bool other_ended_first = false;
+  form.on_mirror = [&] { other_ended_first = other.Ended(); };
+  form.SpeedButton1Click(form.SpeedButton1);
+
+  EXPECT_EQ(caption_meanwhile, "Aguardando outra atualização neste computador...");
+  EXPECT_GT(paints_after, paints_before);
+  EXPECT_TRUE(other_ended_first);
+  EXPECT_EQ(form.Label1->Caption(), "Verificando Arquivos .ZIP:");
+  EXPECT_EQ(Names(RunsOnceStarted("KOVA8.exe")), QStringList{"KOVA8.exe"});
+}
+
+TEST_F(UpdateRunTest, AnInstallerAnotherRunIsRunningStartsOnlyOnceThatOneHasEnded) {
+  Install({"AUXLIB.exe", "VORDESETUP.exe", "KOVA8.exe"});
+  LockHolder other(tmp_.file(".kova-install-AUXLIB.exe.lock"), 800);
+  ASSERT_TRUE(other.Held());
+  MarkingWindow form(nullptr);
+  form.replaced = {"AUXLIB.EXE", "VORDESETUP.EXE"};
+  form.SpeedButton1Click(form.SpeedButton1);
+  const QList<StandInRun> runs = RunsOnceStarted("KOVA8.exe");
+  ASSERT_EQ(Names(runs), (QStringList{"AUXLIB.exe", "VORDESETUP.exe", "KOVA8.exe"}));
+  EXPECT_GT(runs[0].start_ns, other.ReleasedNs());
 }

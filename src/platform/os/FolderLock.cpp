@@ -5,19 +5,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/os/Files.h"
 
 namespace platform::os {
 
-FolderLock::FolderLock(const QString& folder) {
+QString InstallerLockName(const QString& installer) {
+  return QStringLiteral(".kova-install-") + installer + QStringLiteral(".lock");
+}
+
+FolderLock::FolderLock(const QString& folder, const QString& name,
+                       const std::function<void()>& while_waiting) {
   QString path = folder;
   if (!path.endsWith(kPathDelim)) path += kPathDelim;
-  fd_ = ::open(NativePath(path + QStringLiteral(".kova-update.lock")).constData(),
-               O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(NativePath(path + name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  const int operation = while_waiting ? LOCK_EX | LOCK_NB : LOCK_EX;
+  while (::flock(fd_, operation) != 0) {
+    if (errno == EWOULDBLOCK && while_waiting) {
+      while_waiting();
+      const timespec pause{0, 40 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    } else if (errno != EINTR) {
       Release();
       return;
     }
@@ -29,7 +39,7 @@ FolderLock::~FolderLock() {
 }
 
 void FolderLock::Release() {
-  if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+  if (fd_ >= 0) ::close(fd_);  // closing drops the lock, unless a started program shares it
   fd_ = -1;
 }
 

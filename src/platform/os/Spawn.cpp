@@ -38,13 +38,24 @@ class SpawnAttributes {
   posix_spawnattr_t attr_;
 };
 
-// The child's working folder and the files it keeps: only standard input, output and error.
+// The child's working folder and the files it keeps: standard input, output and error, and
+// the one file passed on, as descriptor 3.
 class SpawnActions {
  public:
-  explicit SpawnActions(const QByteArray& folder) {
+  SpawnActions(const QByteArray& folder, int passed_file) {
     posix_spawn_file_actions_init(&actions_);
     if (!folder.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions_, folder.constData());
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    int first_closed = 3;
+    if (passed_file >= 0) {
+      // dup2 onto itself would keep close-on-exec; a descriptor of 3 moves through 4 first.
+      if (passed_file == 3) {
+        posix_spawn_file_actions_adddup2(&actions_, 3, 4);
+        passed_file = 4;
+      }
+      posix_spawn_file_actions_adddup2(&actions_, passed_file, 3);
+      first_closed = 4;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions_, first_closed);
   }
   ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
   const posix_spawn_file_actions_t* get() const { return &actions_; }
@@ -81,7 +92,7 @@ pid_t StartProgram(const SpawnRequest& request) {
   argv.push_back(nullptr);
 
   const SpawnAttributes attributes;
-  const SpawnActions actions(folder);
+  const SpawnActions actions(folder, request.passed_file);
   pid_t pid = -1;
   const int error =
       ::posix_spawn(&pid, path.constData(), actions.get(), attributes.get(), argv.data(), environ);

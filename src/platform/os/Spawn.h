@@ -14,6 +14,9 @@ struct SpawnRequest {
   QString program;         ///< path of the program file, resolved ignoring letter case
   QStringList arguments;   ///< the arguments after the program name, passed as they are
   QString working_folder;  ///< empty: the caller's current folder
+  /// An open file of this process that the child gets as its descriptor 3, such as a lock
+  /// that must stay held for as long as the child runs; -1: none.
+  int passed_file = -1;
 };
 
 /// Starts the program in a session of its own (the counterpart of a new console), with this
