@@ -22,9 +22,12 @@ if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     # The server writes its display number to -displayfd once it accepts connections; its
-    # socket appears earlier, and a test that starts in between cannot connect.
+    # socket appears earlier, and a test that starts in between cannot connect. Without
+    # -noreset the server resets whenever its last client leaves, and refuses the tests that
+    # connect during the reset.
     ready=$(mktemp)
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 3>"$ready" >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" \
+      >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$ready" ] && break; sleep 0.1; done
     rm -f "$ready"
@@ -42,6 +45,4 @@ if [ -d "$root/scripts/test-services.d" ]; then
 fi
 
 cd "$build"
-# A test process that cannot open its X connection now and then (seen a few times in 250 runs,
-# in tests that do not use the display) is tried once more; a real failure fails both times.
-ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
+ctest --output-on-failure -j"$(nproc)" "$@"
