@@ -2,9 +2,11 @@
 //   blob_bench create <database> <megabytes>  makes a catalogue with one row ('1') storing that
 //                                             many bytes
 //   blob_bench save <database> <output file>  saves that row's stored file as the update run
-//                                             does, through the data module's classes
+//                                             does, through the data module's classes, with a
+//                                             progress callback like the update window's
 //   blob_bench root                           prints the embedded engine root the layer uses
 // "save" prints its peak memory (VmHWM) as peak_kb=<n>.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <cstdio>
@@ -92,7 +94,19 @@ void Save(const QString& path, const QString& output) {
   q.ParamByName(QStringLiteral("CODIGO")).SetAsString(QStringLiteral("1"));
   q.Open();
   if (q.RecordCount() == 0) throw EFDException(QStringLiteral("no row"));
-  q.FieldByName(QStringLiteral("ARQUIVOSALVO"))->SaveToFile(output);
+  // Like the update window: keep the last figures, show them at most every 100 ms.
+  int64_t last_done = 0, last_total = -1;
+  volatile int percent = 0;
+  QElapsedTimer shown;
+  shown.start();
+  q.FieldByName(QStringLiteral("ARQUIVOSALVO"))
+      ->SaveToFile(output, [&](int64_t done, int64_t total) {
+        last_done = done;
+        last_total = total;
+        if (shown.elapsed() < 100) return;
+        shown.restart();
+        if (last_total > 0) percent = int(last_done * 100 / last_total);
+      });
   q.Close();
   con.Close();
 }

@@ -1,11 +1,14 @@
 // The catalogue phase of the update run: every file of the update database's catalogue whose
 // copy in the executable folder is missing or carries another version is fetched, its
 // installer marked and, for an archive, installed.
+#include <QElapsedTimer>
+
 #include "data/BaseDados.h"
 #include "environment/Settings.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Exception.h"
 #include "updater/FileNames.h"
+#include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
 #include "updater/Versions.h"
 
@@ -59,14 +62,16 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   const QString nome_salvo = Text(catalogo, "NOMEARQSALVO");
   const QString ext_salvo = Text(catalogo, "EXTARQSALVO");
   // Names from the catalogue name files of the executable folder, never anything else.
-  if (!IsPlainFileName(arquivo) || !IsPlainFileName(nome_salvo + ext_salvo)) return;
+  if (!IsPlainFileName(arquivo) || !IsPlainFileName(nome_salvo + ext_salvo)) {
+    record::Refused(IsPlainFileName(arquivo) ? nome_salvo + ext_salvo : arquivo);
+    return;
+  }
   const QString exe = environment::ExecutableFolder();
   const QString s = exe + nome_salvo + ext_salvo;
   const QString t = exe + arquivo;
 
-  const bool buscar =
-      !FileExists(s) || !FileExists(t) ||
-      VersaoDiferente(catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString(), t);
+  const QString versao = catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString();
+  const bool buscar = !FileExists(s) || !FileExists(t) || VersaoDiferente(versao, t);
   if (!buscar) return;
 
   MarcaInstaladores(arquivo);
@@ -76,8 +81,13 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   // The stored copy is replaced whole when the fetch succeeds and kept as it was otherwise;
   // an archive waits under a name of its own until it is unpacked.
   const bool compactado = ext_salvo.toLower() == u".zip";
+  record::FileEvent evento(nome_salvo + ext_salvo, QStringLiteral("fetched"));
+  evento.from = record::VersionOf(t);
+  if (const QString v = versao.trimmed(); !v.isEmpty() && v != u"0") evento.to = v;
+  QElapsedTimer clock;
+  clock.start();
   QString recebido, nome_recebido;
-  bool buscado = false;
+  bool buscado = false, refused = false;
   data::TFDQuery* blob = data::dm->sqlTabEXEblob;
   try {
     blob->Close();
@@ -85,27 +95,42 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
     blob->ParamByName(QStringLiteral("CODIGO"))
         .SetAsString(catalogo->FieldByName(QStringLiteral("CODIGO"))->AsString());
     blob->Open();
-    if (!blob->IsEmpty()) {
+    if (blob->IsEmpty()) {
+      evento.error = QStringLiteral("a linha do catálogo não existe mais");
+    } else {
       nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
       if (IsPlainFileName(nome_recebido)) {
         recebido = compactado ? NomeRecebido(nome_recebido) : exe + nome_recebido;
-        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))->SaveToFile(recebido);
+        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))
+            ->SaveToFile(recebido, ProgressoTransferencia());
         buscado = FileExists(recebido);
+        if (!buscado) evento.error = QStringLiteral("o arquivo não foi gravado");
+      } else {
+        refused = true;
+        record::Refused(nome_recebido);
       }
     }
     blob->Close();
-  } catch (const platform::rtl::Exception&) {
+  } catch (const platform::rtl::Exception& e) {
+    evento.error = e.Message();
     try {
       blob->Close();
     } catch (const platform::rtl::Exception&) {
     }
   }
+  ProgressBar->SetPartsComplete(0);
   if (!buscado) {
+    evento.action = QStringLiteral("failed");
+    if (!refused) record::File(evento);
     // A stored copy that is not the target itself goes, so that the next run fetches the
     // row again; a program that is its own stored copy stays usable in its old version.
     if (ResolvePath(s) != ResolvePath(t)) DeleteFile(s);
     return;
   }
+  evento.bytes = FileSize(recebido);
+  evento.ms = clock.elapsed();
+  if (!compactado) evento.to = evento.to ? evento.to : record::VersionOf(t);
+  record::File(evento);
   if (compactado) InstalaCompactado(nome_recebido, nome_salvo, recebido);
 }
 

@@ -3,6 +3,8 @@
 // checked, then the module's running copies are ended and everything is renamed into place
 // together, the archive last. A run that dies half-way leaves a journal that the next run
 // finishes, so the folder holds the whole old set of files or the whole new one.
+#include <QElapsedTimer>
+
 #include "environment/EncerraProcesso.h"
 #include "environment/Settings.h"
 #include "platform/os/Disk.h"
@@ -10,6 +12,7 @@
 #include "platform/os/Files.h"
 #include "platform/rtl/Exception.h"
 #include "updater/FileNames.h"
+#include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
 
 namespace updater {
@@ -45,6 +48,9 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
                                .trimmed()
                                .toLower()
                                .replace(QStringLiteral(".zip"), QStringLiteral(".exe"));
+  record::FileEvent evento(arquivo, QStringLiteral("unpacked"));
+  QElapsedTimer clock;
+  clock.start();
   try {
     if (base.trimmed().toLower().startsWith(QStringLiteral("beta"))) {
       // A beta module's archive is never unpacked: it and the module's program go.
@@ -54,6 +60,8 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
       if (FileExists(a)) DeleteFile(a);
       if (FileExists(bx)) CurrentDisk().Rename(NativePath(bx), NativePath(x));
     } else {
+      evento.from = record::VersionOf(x);
+      evento.bytes = FileSize(a);
       FileTransaction install(exe);
 
       // 1. Stage: every file of the archive is unpacked beside its target, flushed and
@@ -62,7 +70,9 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
       if (SevenZip) SevenZip->SetStaging(&install);
       try {
         staged = Descompacta_arquivo(exe, a);
-      } catch (...) {
+        if (!staged) evento.error = platform::archive::ExtractResultText(FResultadoExtracao);
+      } catch (const platform::rtl::Exception& e) {
+        evento.error = e.Message();
       }
       if (SevenZip) SevenZip->SetStaging(nullptr);
 
@@ -77,7 +87,8 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
         try {
           install.Commit();
           committed = true;
-        } catch (const platform::rtl::Exception&) {
+        } catch (const platform::rtl::Exception& e) {
+          evento.error = e.Message();
         }
       }
 
@@ -87,10 +98,22 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
         install.Discard();
         DeleteFile(a);
         DeleteFile(destino);
+        evento.action = QStringLiteral("failed");
+      } else {
+        evento.to = record::VersionOf(x);
       }
+      evento.ms = clock.elapsed();
+      record::File(evento);
     }
-  } catch (...) {
+  } catch (const platform::rtl::Exception& e) {
     // One archive's failure never stops the run.
+    evento.action = QStringLiteral("failed");
+    evento.error = e.Message();
+    record::File(evento);
+  } catch (...) {
+    evento.action = QStringLiteral("failed");
+    evento.error = QStringLiteral("falha inesperada");
+    record::File(evento);
   }
   lblDescompact->SetCaption(QString());
   ProgressBar->SetPartsComplete(0);

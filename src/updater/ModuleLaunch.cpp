@@ -35,12 +35,15 @@ QString FolderPart(const QString& path) {
 }  // namespace
 
 bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int /*modo*/,
-                          bool espera, int lock) {
+                          bool espera, int lock, int* estado) {
   QString command_line = u'"' + arquivo + u'"';
   if (!parametros.trimmed().isEmpty()) command_line += u' ' + parametros;
   const pid_t pid = StartCommandLine(command_line, FolderPart(arquivo), lock);
   if (pid <= 0) return false;
-  if (espera) platform::os::WaitForProgram(pid);
+  if (espera) {
+    const int status = platform::os::WaitForProgram(pid);
+    if (estado) *estado = status;
+  }
   return true;
 }
 
@@ -48,13 +51,13 @@ bool CreateProcessSimple(const QString& cmd) {
   return StartCommandLine(cmd, QString()) > 0;
 }
 
-void Abre_modulo(const QString& programa, const QString& janela) {
+AberturaModulo Abre_modulo(const QString& programa, const QString& janela) {
   {
     platform::os::X11Display display;
     if (const std::optional<platform::os::WindowId> window = display.FindTopLevelWindow(janela)) {
       if (!display.IsVisible(*window)) display.ShowMaximized(*window);
       display.BringToFront(*window);
-      return;
+      return AberturaModulo::Trazido;
     }
   }
 
@@ -63,14 +66,16 @@ void Abre_modulo(const QString& programa, const QString& janela) {
     platform::ui::ShowMessageBox(
         QStringLiteral("O arquivo ") + p + QStringLiteral(" não foi encontrado!"),
         QStringLiteral("ATENÇÃO"), platform::ui::MB_OK | platform::ui::MB_ICONINFORMATION);
-    return;
+    return AberturaModulo::Ausente;
   }
   QString a;
   for (const QString& argument : platform::os::CommandLineArguments()) a += u' ' + argument;
+  bool started;
   if (ShellModulo == u"WIN2000")
-    platform::os::ShellOpen(p, a.trimmed(), QString());
+    started = platform::os::ShellOpen(p, a.trimmed(), QString());
   else
-    CreateProcessSimple(u'"' + p + u'"' + a);
+    started = CreateProcessSimple(u'"' + p + u'"' + a);
+  return started ? AberturaModulo::Iniciado : AberturaModulo::Falhou;
 }
 
 }  // namespace updater

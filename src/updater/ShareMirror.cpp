@@ -1,6 +1,8 @@
 // The mirror phase of the update run: when the update database cannot be used, the archives
 // of the modules named in MODULOS.DAT are copied from the shared executable folder when the
 // share holds a newer one, and installed.
+#include <QElapsedTimer>
+
 #include "environment/FolderResolver.h"
 #include "environment/Settings.h"
 #include "platform/os/Files.h"
@@ -8,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "updater/FileNames.h"
 #include "updater/ModuleList.h"
+#include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
 
 namespace updater {
@@ -57,7 +60,10 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     Repaint();
     if (IsSkipped(m.N)) continue;
     // A name that would reach outside the executable folder is not a module of ours.
-    if (!IsPlainFileName(m.Z) || (!m.N.isEmpty() && !IsPlainFileName(m.N))) continue;
+    if (!IsPlainFileName(m.Z) || (!m.N.isEmpty() && !IsPlainFileName(m.N))) {
+      record::Refused(m.N.isEmpty() ? m.Z : m.N);
+      continue;
+    }
 
     const QString sz = origem + m.Z;
     const QString lz = exe + m.Z;
@@ -72,11 +78,24 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     // looking installed.
     const bool compactado = IsArchiveName(m.Z);
     const QString recebido = compactado ? NomeRecebido(m.Z) : lz;
+    record::FileEvent evento(m.Z, QStringLiteral("copied"));
+    if (!compactado) evento.from = record::VersionOf(lz);
+    QElapsedTimer clock;
+    clock.start();
     try {
-      CopyFileAtomic(sz, recebido);
-    } catch (const platform::rtl::Exception&) {
+      CopyFileAtomic(sz, recebido, false, ProgressoTransferencia());
+    } catch (const platform::rtl::Exception& e) {
+      ProgressBar->SetPartsComplete(0);
+      evento.action = QStringLiteral("failed");
+      evento.error = e.Message();
+      record::File(evento);
       continue;
     }
+    ProgressBar->SetPartsComplete(0);
+    evento.bytes = FileSize(recebido);
+    evento.ms = clock.elapsed();
+    if (!compactado) evento.to = record::VersionOf(lz);
+    record::File(evento);
     if (compactado) InstalaCompactado(m.Z, m.Z.left(m.Z.lastIndexOf(u'.')), recebido);
   }
 }

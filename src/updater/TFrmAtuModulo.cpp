@@ -6,6 +6,7 @@
 #include "environment/Settings.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Application.h"
+#include "updater/RunRecord.h"
 #include "updater/WindowPicture.h"
 
 namespace updater {
@@ -115,6 +116,7 @@ void TFrmAtuModulo::FormDestroy(platform::rtl::TComponent* /*Sender*/) {
 }
 
 void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
+  record::BeginRun(CatalogoDisponivel() ? QStringLiteral("catalogue") : QStringLiteral("share"));
   try {
     SpeedButton1->Click();
   } catch (...) {
@@ -125,6 +127,7 @@ void TFrmAtuModulo::Timer1Timer(platform::rtl::TComponent* /*Sender*/) {
     Application().SetExitCode(1);
     Close();
   }
+  record::EndRun(Application().ExitCode());
 }
 
 }  // namespace updater

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/archive/SevenZip.h"
+#include "platform/os/Files.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ProgressBar.h"
@@ -102,6 +103,11 @@ class TFrmAtuModulo : public platform::ui::TForm {
   void AtualizaItemCatalogo();
   bool CatalogoDisponivel() const;
   void ExecutaInstaladores();
+  /// A progress handler for a fetch or a copy: the bar shows the bytes done against the total
+  /// (when known), and pending messages go through at most every 100 ms.
+  platform::os::TransferProgress ProgressoTransferencia();
+  /// The last unpacking's result, as the archive component gave it.
+  int FResultadoExtracao = 0;
   /// Called while another updater does its file work in this folder: the first label says so
   /// (`aguardando` tells whether it already does) and the window goes on repainting.
   void AguardaOutraAtualizacao(bool& aguardando);

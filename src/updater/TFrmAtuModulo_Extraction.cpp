@@ -1,5 +1,7 @@
 // The update window's unpacking: the one operation that unpacks an archive and the archive
 // component's event handlers that move the label and the progress bar.
+#include <QElapsedTimer>
+
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "updater/ArchiveProgress.h"
@@ -31,15 +33,33 @@ bool TFrmAtuModulo::Descompacta_arquivo(const QString& destino, const QString& a
     SevenZip->SetExtractOptions(platform::archive::ExtractOverwrite);
     SevenZip->SetSZFileName(arquivo);
     SevenZip->Files().clear();
-    const int result = SevenZip->Extract(false);
+    FResultadoExtracao = SevenZip->Extract(false);
     lblDescompact->SetCaption(QStringLiteral(" ..."));
-    return result == 0;
+    return FResultadoExtracao == 0;
   } catch (const platform::rtl::Exception& e) {
     throw platform::rtl::Exception(QStringLiteral("Ocorreram problemas!!!\rErro: ") + e.Message());
   } catch (const std::exception& e) {
     throw platform::rtl::Exception(QStringLiteral("Ocorreram problemas!!!\rErro: ") +
                                    QString::fromLocal8Bit(e.what()));
   }
+}
+
+platform::os::TransferProgress TFrmAtuModulo::ProgressoTransferencia() {
+  return [this, clock = QElapsedTimer(), started = false](int64_t done, int64_t total) mutable {
+    if (total <= 0) return;
+    if (!started) {
+      started = true;
+      const BarStart start = ProgressStart(total);
+      ProgressBar->SetTotalParts(start.total_parts);
+      ProgressBar->SetHint(start.hint);
+    } else if (done < total && clock.elapsed() < 100) {
+      return;
+    }
+    ProgressBar->SetPartsComplete(
+        PartsForPosition(ProgressBar->TotalParts(), ProgressBar->Hint(), done));
+    clock.start();
+    platform::ui::Application().ProcessMessages();
+  };
 }
 
 void TFrmAtuModulo::SevenZipPreProgress(TComponent* /*Sender*/, int64_t MaxProgress) {

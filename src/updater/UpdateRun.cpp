@@ -1,4 +1,5 @@
 // The update run: the click handler the window's timer fires once.
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include "data/BaseDados.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/ModuleLaunch.h"
+#include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
 
 namespace updater {
@@ -21,6 +23,40 @@ const QString kAguardando = QStringLiteral("Aguardando outra atualização neste
 
 void ProcessaMensagens() {
   platform::ui::Application().ProcessMessages();
+}
+
+// Runs an installer of the executable folder under its own lock, so another user's updater
+// never runs it at the same time, and records how it ended. One that is not waited for is
+// given the lock, which it then holds for as long as it runs.
+void RodaInstalador(const QString& installer, bool espera) {
+  const QString folder = environment::ExecutableFolder();
+  const platform::os::FolderLock lock(folder, platform::os::InstallerLockName(installer),
+                                      ProcessaMensagens);
+  QElapsedTimer clock;
+  clock.start();
+  int status = -1;
+  const bool started = CreateProcessAndWait(folder + installer, kInstallerArguments, SW_SHOW,
+                                            espera, espera ? -1 : lock.Descriptor(), &status);
+  const std::optional<int> exit = started && espera ? std::optional<int>(status) : std::nullopt;
+  record::Installer(installer, exit, clock.elapsed(), started && !espera);
+}
+
+QString AcaoModulo(AberturaModulo abertura) {
+  switch (abertura) {
+    case AberturaModulo::Trazido:
+      return QStringLiteral("raised");
+    case AberturaModulo::Iniciado:
+      return QStringLiteral("started");
+    case AberturaModulo::Ausente:
+      return QStringLiteral("missing");
+    case AberturaModulo::Falhou:
+      break;
+  }
+  return QStringLiteral("failed");
+}
+
+void AbreERegistra(const QString& programa, const QString& janela) {
+  record::Module(programa, AcaoModulo(Abre_modulo(programa, janela)));
 }
 
 }  // namespace
@@ -45,7 +81,6 @@ void TFrmAtuModulo::MarcaInstaladores(const QString& nome_arquivo) {
 }
 
 void TFrmAtuModulo::ExecutaInstaladores() {
-  const QString folder = environment::ExecutableFolder();
   const struct {
     bool pending;
     const char* installer;
@@ -56,12 +91,8 @@ void TFrmAtuModulo::ExecutaInstaladores() {
                     {FVordeSetup, "VORDESETUP.exe"}};
   // One after the other: an installer may need what the previous one installed. Another
   // user's updater may be running the same one: it runs again only once that one has ended.
-  for (const auto& i : installers) {
-    if (!i.pending) continue;
-    const platform::os::FolderLock lock(
-        folder, platform::os::InstallerLockName(QLatin1String(i.installer)), ProcessaMensagens);
-    CreateProcessAndWait(folder + QLatin1String(i.installer), kInstallerArguments, SW_SHOW, true);
-  }
+  for (const auto& i : installers)
+    if (i.pending) RodaInstalador(QLatin1String(i.installer), true);
 }
 
 void TFrmAtuModulo::AguardaOutraAtualizacao(bool& aguardando) {
@@ -114,21 +145,17 @@ void TFrmAtuModulo::SpeedButton1Click(platform::rtl::TComponent* /*Sender*/) {
 
   if (FDbSetup) {
     // The database server is being installed: the module cannot run before it is done. The
-    // installer is not waited for; it keeps its lock for as long as it runs.
-    const platform::os::FolderLock lock(environment::ExecutableFolder(),
-                                        platform::os::InstallerLockName(QStringLiteral("DBSETUP.exe")),
-                                        ProcessaMensagens);
-    CreateProcessAndWait(environment::ExecutableFolder() + QStringLiteral("DBSETUP.exe"),
-                         kInstallerArguments, SW_SHOW, false, lock.Descriptor());
+    // installer is not waited for.
+    RodaInstalador(QStringLiteral("DBSETUP.exe"), false);
     Close();
     return;
   }
 
   const QStringList arguments = platform::os::CommandLineArguments();
   if (!arguments.isEmpty() && arguments.first() == u"TESOURARIRA")
-    Abre_modulo(QStringLiteral("TesourariaKOVA8.exe"), QStringLiteral("TFrmPrincipalTesouraria"));
+    AbreERegistra(QStringLiteral("TesourariaKOVA8.exe"), QStringLiteral("TFrmPrincipalTesouraria"));
   else
-    Abre_modulo(QStringLiteral("KOVA8.exe"), QStringLiteral("TFrmPrincipalKOVA8"));
+    AbreERegistra(QStringLiteral("KOVA8.exe"), QStringLiteral("TFrmPrincipalKOVA8"));
   Close();
 }
 

@@ -86,6 +86,28 @@ std::vector<uint32_t> XProbe::ViewableWindowsOf(qint64 pid) {
   return windows;
 }
 
+QImage XProbe::Grab(uint32_t window) {
+  xcb_get_geometry_reply_t* g =
+      xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+  if (!g) return {};
+  const int width = g->width, height = g->height;
+  const bool depth24 = g->depth == 24 || g->depth == 32;
+  std::free(g);
+  if (!depth24) return {};
+  xcb_get_image_reply_t* image = xcb_get_image_reply(
+      connection_,
+      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, uint16_t(width),
+                    uint16_t(height), ~0u),
+      nullptr);
+  if (!image) return {};
+  QImage picture;
+  if (xcb_get_image_data_length(image) >= width * height * 4)
+    picture = QImage(xcb_get_image_data(image), width, height, width * 4, QImage::Format_RGB32)
+                  .copy();
+  std::free(image);
+  return picture;
+}
+
 QStringList XProbe::NetWmState(uint32_t window) {
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, 13, "_NET_WM_STATE"), nullptr);

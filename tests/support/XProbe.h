@@ -3,6 +3,7 @@
 // owned by another program (the kova_xwindow helper).
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,8 @@ class XProbe {
   bool WindowManagerRunning();
   /// The viewable top-level windows of the process `pid` (by their _NET_WM_PID).
   std::vector<uint32_t> ViewableWindowsOf(qint64 pid);
+  /// What the window shows now, as the X server holds it; null when it cannot be read.
+  QImage Grab(uint32_t window);
   /// The names of the atoms in the window's _NET_WM_STATE.
   QStringList NetWmState(uint32_t window);
   /// From now on, the client messages sent to the root window are seen by this probe.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcessEnvironment>
 
@@ -21,14 +23,39 @@
 namespace test_support {
 
 // name -> bytes of every file in a folder (not below), temporary files included; the empty
-// lock files, which stay once made, are left out.
+// lock files, which stay once made, and the run's record, which differs from run to run, are
+// left out.
 inline QMap<QString, QByteArray> Snapshot(const QString& folder) {
   QMap<QString, QByteArray> files;
   for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
     const QString name = f.fileName();
-    if (!(name.startsWith(".kova-") && name.endsWith(".lock"))) files[name] = ReadFile(f.filePath());
+    const bool lock = name.startsWith(".kova-") && name.endsWith(".lock");
+    if (!lock && !name.startsWith(".kova-update.log")) files[name] = ReadFile(f.filePath());
   }
   return files;
+}
+
+// The lines of a run's record, each parsed; a line that is no JSON object fails the test.
+inline QList<QJsonObject> RecordLines(const QString& path) {
+  QList<QJsonObject> lines;
+  const QByteArray bytes = ReadFile(path);
+  EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith('\n')) << "a line was left unfinished";
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    EXPECT_TRUE(doc.isObject()) << "not a whole line: " << line.constData();
+    lines << doc.object();
+  }
+  return lines;
+}
+
+// The record's lines of one event.
+inline QList<QJsonObject> EventsOf(const QList<QJsonObject>& lines, const QString& event) {
+  QList<QJsonObject> found;
+  for (const QJsonObject& line : lines)
+    if (line["event"].toString() == event) found << line;
+  return found;
 }
 
 // Lays out `from`'s files (not below) in `to`, which is emptied first.

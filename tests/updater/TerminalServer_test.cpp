@@ -130,4 +130,10 @@ TEST_F(TerminalServerTest, FourUpdatersStartedTogetherLeaveWhatOneLeavesAndInsta
   EXPECT_EQ(Snapshot(exe_), alone);
   EXPECT_TRUE(WaitFor([&] { return RunsOf("KOVA8.exe").size() == 4; }, 10000));
   EXPECT_EQ(RunsOf("AUXLIB.exe").size(), 1);
+
+  // Their record: only whole lines, every run from its start to its end.
+  const QList<QJsonObject> record = RecordLines(exe_ + "/.kova-update.log");
+  EXPECT_EQ(EventsOf(record, "run-start").size(), 4);
+  EXPECT_EQ(EventsOf(record, "run-end").size(), 4);
+  EXPECT_EQ(EventsOf(record, "installer").size(), 1);
 }

@@ -27,6 +27,16 @@ bool SevenZipReadable() {
 
 }  // namespace
 
+QString ExtractResultText(int result) {
+  if (result == 0) return QString();
+  if (result == kNotAnArchive) return QStringLiteral("não é um arquivo 7z legível");
+  if (result == ARCHIVE_WARN)
+    return QStringLiteral("um arquivo não confere com o CRC gravado ou tem nome ilegível");
+  if (result == ARCHIVE_FAILED)
+    return QStringLiteral("um arquivo foi recusado ou não pôde ser gravado");
+  return QStringLiteral("os dados do arquivo estão danificados");
+}
+
 TSevenZip::TSevenZip(rtl::TComponent* owner) : rtl::TComponent(owner) {
   if (!SevenZipReadable()) throw rtl::Exception(kLoadFailureMessage);
 }

@@ -28,6 +28,10 @@ extern const QString kLoadFailureMessage;
 /// Extract results besides 0 (success) and libarchive's own negative statuses.
 inline constexpr int kNotAnArchive = -1;
 
+/// What an Extract result means, in words for the people who read the run's record; empty
+/// for success.
+QString ExtractResultText(int result);
+
 /// Unpacks archives with libarchive; only the 7z format is read, whatever the name says.
 /// Events are raised on the thread that calls Extract, before it returns; a failure raised by
 /// a handler ends Extract and reaches its caller (files not yet committed are discarded).

@@ -55,6 +55,32 @@ void Write(std::vector<unsigned char>& buffer, unsigned offset, T value) {
   std::memcpy(buffer.data() + offset, &value, sizeof value);
 }
 
+// The blob's length as the engine tells it, or -1. The reply is a list of clumplets: the
+// item, its value's length in two bytes and the value, both little-endian; isc_info_end ends
+// it.
+int64_t BlobTotalLength(Firebird::IBlob* blob) {
+  const unsigned char items[] = {isc_info_blob_total_length};
+  unsigned char reply[32] = {};
+  try {
+    FbStatus st;
+    blob->getInfo(&st, sizeof items, items, sizeof reply, reply);
+  } catch (const Firebird::FbException&) {
+    return -1;
+  }
+  const unsigned char* const end = reply + sizeof reply;
+  for (const unsigned char* p = reply; end - p >= 3;) {
+    const unsigned char item = p[0];
+    if (item == isc_info_end || item == isc_info_truncated || item == isc_info_error) break;
+    const short length = short(isc_vax_integer(reinterpret_cast<const char*>(p + 1), 2));
+    p += 3;
+    if (length < 0 || length > end - p) break;
+    if (item == isc_info_blob_total_length)
+      return length <= 8 ? isc_portable_integer(p, length) : -1;
+    p += length;
+  }
+  return -1;
+}
+
 // A transaction of the command's own making that is rolled back unless it was committed.
 struct ScopedTransaction {
   FbRef<Firebird::ITransaction> ref;
@@ -353,12 +379,13 @@ void Command::StreamBlob(int col, Sink&& sink) const {
     Firebird::ITransaction* tra = transaction_ ? transaction_.get() : own.ref.get();
     ISC_QUAD id = Read<ISC_QUAD>(row_, columns_[col].offset);
     FbRef<Firebird::IBlob> blob(attachment_->openBlob(&st, tra, &id, 0, nullptr));
+    const int64_t total = BlobTotalLength(blob.get());
     std::vector<char> buffer(kBlobBufferSize);
     for (;;) {
       unsigned got = 0;
       const int r = blob->getSegment(&st, kBlobBufferSize, buffer.data(), &got);
       if (r == IStatus::RESULT_NO_DATA) break;
-      sink(buffer.data(), got);
+      sink(buffer.data(), got, total);
     }
     blob->close(&st);
     blob.Forget();
@@ -371,13 +398,19 @@ void Command::StreamBlob(int col, Sink&& sink) const {
 
 QByteArray Command::ReadBlob(int col) const {
   QByteArray bytes;
-  StreamBlob(col, [&](const char* data, unsigned size) { bytes.append(data, size); });
+  StreamBlob(col, [&](const char* data, unsigned size, int64_t) { bytes.append(data, size); });
   return bytes;
 }
 
-void Command::SaveBlob(int col, const QString& file_name) const {
+void Command::SaveBlob(int col, const QString& file_name,
+                       const platform::os::TransferProgress& progress) const {
   platform::os::AtomicFileWriter writer(file_name);
-  StreamBlob(col, [&](const char* data, unsigned size) { writer.Write(data, size); });
+  int64_t done = 0;
+  StreamBlob(col, [&](const char* data, unsigned size, int64_t total) {
+    writer.Write(data, size);
+    done += size;
+    if (progress) progress(done, total);
+  });
   writer.Commit();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/FirebirdClient.h"
+#include "platform/os/Files.h"
 
 namespace platform::db {
 
@@ -65,13 +66,17 @@ class Command {
   bool Boolean(int col) const;
   QDateTime DateTime(int col) const;
   QByteArray ReadBlob(int col) const;
-  void SaveBlob(int col, const QString& file_name) const;
+  /// Writes the blob to a file whole or not at all; `progress` is told the bytes written after
+  /// each segment and the blob's length (-1 when the engine does not tell it).
+  void SaveBlob(int col, const QString& file_name,
+                const platform::os::TransferProgress& progress = {}) const;
   QString DecodeText(const QByteArray& bytes) const;
 
  private:
   std::vector<unsigned char> BindInputs(const std::vector<QVariant>& inputs);
   void EndTransaction(bool commit);
   void CloseCursor();
+  /// Calls sink(data, size, total) for each segment read; total is the blob's length, or -1.
   template <typename Sink>
   void StreamBlob(int col, Sink&& sink) const;
 

@@ -195,16 +195,19 @@ QByteArray TField::AsBytes() const {
   AccessError(name_, "Bytes");
 }
 
-void TField::SaveToFile(const QString& file_name) const {
+void TField::SaveToFile(const QString& file_name,
+                        const platform::os::TransferProgress& progress) const {
   const Command* row = Row();
   if (IsBlob(data_type_) && row) {
-    row->SaveBlob(column_, file_name);
+    row->SaveBlob(column_, file_name, progress);
     return;
   }
   if (!IsBlob(data_type_) && !IsText(data_type_)) AccessError(name_, "Blob");
+  const QByteArray bytes = AsBytes();
   platform::os::AtomicFileWriter writer(file_name);
-  writer.Write(AsBytes());
+  writer.Write(bytes);
   writer.Commit();
+  if (progress) progress(bytes.size(), bytes.size());
 }
 
 }  // namespace platform::db

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/db/Sets.h"
+#include "platform/os/Files.h"
 
 namespace platform::db {
 
@@ -111,7 +112,10 @@ class TField {
   /// Writes the field's bytes to a file whole or not at all, through a fixed-size buffer for
   /// blobs, so memory does not grow with the blob. A null field gives an empty file. Engine
   /// failures raise EFDException, file failures EOSError; the previous file then stays.
-  void SaveToFile(const QString& file_name) const;
+  /// `progress` is told the bytes written and the whole size: after each segment of a blob
+  /// (size -1 when the engine does not tell it), once at the end for other fields.
+  void SaveToFile(const QString& file_name,
+                  const platform::os::TransferProgress& progress = {}) const;
 
  private:
   friend class TFDQuery;

@@ -129,6 +129,12 @@ int64_t FileLastWriteNs(const QString& path) {
   return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+int64_t FileSize(const QString& path) {
+  struct stat st;
+  if (CurrentDisk().Stat(NativePath(path), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return int64_t(st.st_size);
+}
+
 QDateTime FileLastWriteTime(const QString& path) {
   const int64_t ns = FileLastWriteNs(path);
   if (ns < 0) return {};
@@ -235,7 +241,8 @@ void AtomicFileWriter::Commit(bool flush_folder) {
   if (flush_folder) SyncDirectory(FolderOf(target_));
 }
 
-void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists) {
+void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists,
+                    const TransferProgress& progress) {
   const QByteArray source = NativePath(from);
   const int in = CurrentDisk().Open(source, O_RDONLY);
   if (in < 0) RaiseOSError(errno, from);
@@ -248,12 +255,15 @@ void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists)
   AtomicFileWriter out(to);
   out.SetReplaceExisting(!fail_if_exists);
   std::vector<char> buffer(256 * 1024);
+  int64_t done = 0;
   for (;;) {
     const ssize_t n = CurrentDisk().Read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) RaiseOSError(errno, from);
     if (n == 0) break;
     out.Write(buffer.data(), size_t(n));
+    done += n;
+    if (progress) progress(done, int64_t(st.st_size));
   }
   out.SetModificationTime(int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
   out.Commit();

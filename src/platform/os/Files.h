@@ -35,6 +35,8 @@ bool ForceDirectories(const QString& path);
 QDateTime FileLastWriteTime(const QString& path);
 /// Last write time in nanoseconds since the epoch; -1 when the file does not exist.
 int64_t FileLastWriteNs(const QString& path);
+/// Size in bytes of a file; -1 when the file does not exist.
+int64_t FileSize(const QString& path);
 
 /// Files whose name ends in ".exe", in any letter case, are made executable when written.
 bool IsExeName(const QString& name);
@@ -87,11 +89,16 @@ class AtomicFileWriter {
   bool replace_ = true;
 };
 
+/// Told the bytes moved so far and the whole size (-1 when unknown) as a transfer goes on.
+using TransferProgress = std::function<void(int64_t done, int64_t total)>;
+
 /// Copies a file whole through a fixed-size buffer with AtomicFileWriter, keeping the source's
 /// modification time. Raises EOSError when the source cannot be read or the target written;
 /// the previous target stays in place then. With fail_if_exists an existing target is kept
-/// and the copy fails with EEXIST.
-void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists = false);
+/// and the copy fails with EEXIST. `progress`, when given, is called after each buffer written
+/// with the bytes copied so far and the source's size.
+void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists = false,
+                    const TransferProgress& progress = {});
 
 /// Flushes a folder's entries (after renames into it).
 void SyncDirectory(const QString& folder);

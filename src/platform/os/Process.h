@@ -1,4 +1,5 @@
-// What the running process knows about itself: its program file and its environment.
+// What the running process knows about itself: its program file, its environment, its user
+// and its computer.
 #pragma once
 
 #include <QString>
@@ -13,6 +14,12 @@ void SetExecutablePathForTesting(const QString& path);
 
 /// The environment variable's value; empty when unset.
 QString GetEnvironmentVariable(const QString& name);
+
+/// The login name of the user this process runs as (from the user database, else $USER);
+/// empty when neither knows it.
+QString UserName();
+/// This computer's host name.
+QString HostName();
 
 /// The program's own command-line arguments, after the program name, as the program got them.
 QStringList CommandLineArguments();

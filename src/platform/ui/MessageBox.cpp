@@ -13,6 +13,11 @@ MessageBoxObserver& Observer() {
   return observer;
 }
 
+MessageBoxObserver& Listener() {
+  static MessageBoxObserver listener;
+  return listener;
+}
+
 QString IconName(unsigned flags) {
   switch (flags & 0xF0) {
     case MB_ICONERROR:
@@ -75,12 +80,17 @@ QByteArray MessageBoxJson(const MessageBoxRecord& box) {
   return out;
 }
 
+void SetMessageBoxListener(MessageBoxObserver listener) {
+  Listener() = std::move(listener);
+}
+
 void SetMessageBoxObserver(MessageBoxObserver observer) {
   Observer() = std::move(observer);
 }
 
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) {
   const MessageBoxRecord box{caption, IconName(flags), text};
+  if (Listener()) Listener()(box);
   if (Observer()) {
     Observer()(box);
     return 1;

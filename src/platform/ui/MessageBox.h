@@ -30,8 +30,13 @@ QByteArray MessageBoxJson(const MessageBoxRecord& box);
 /// QT_QPA_PLATFORM, or ATUALIZADOR_HEADLESS=1.
 bool IsHeadless();
 
-/// Tests: boxes go to the observer instead of the screen or standard error while one is set.
 using MessageBoxObserver = std::function<void(const MessageBoxRecord&)>;
+
+/// Every box, however it is shown (observed included), is first told to the listener: the
+/// run's record. An empty one turns it off.
+void SetMessageBoxListener(MessageBoxObserver listener);
+
+/// Tests: boxes go to the observer instead of the screen or standard error while one is set.
 void SetMessageBoxObserver(MessageBoxObserver observer);
 
 }  // namespace platform::ui

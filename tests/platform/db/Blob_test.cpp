@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "FirebirdFixture.h"
 #include "platform/db/Connection.h"
@@ -73,6 +75,38 @@ TEST_F(BlobTest, SavesTheBytesWholeWhateverTheirSize) {
     EXPECT_EQ(OutEntries(), QStringList({"MODULO.bin"}));
   }
   EXPECT_TRUE(q_.FieldByName("DADOS")->AsBytes().isEmpty());
+}
+
+TEST_F(BlobTest, ProgressRisesToTheSizeKnownFromTheStart) {
+  const struct {
+    const char* sql;
+    const char* field;
+    uint64_t size;
+    size_t min_calls;
+  } cases[] = {
+      {"SELECT DADOS FROM ARQ WHERE CODIGO = 1", "DADOS", kSize, kSize / 65535},     // per segment
+      {"SELECT CAST('conteudo' AS VARCHAR(20)) AS T FROM RDB$DATABASE", "T", 8, 1},  // once
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    q_.Close();
+    q_.SetSQL(c.sql);
+    q_.Open();
+    std::vector<std::pair<int64_t, int64_t>> calls;
+    q_.FieldByName(c.field)->SaveToFile(out_ + "/arquivo.bin", [&](int64_t done, int64_t total) {
+      calls.emplace_back(done, total);
+    });
+    EXPECT_EQ(tmp_.read("saida/arquivo.bin").size(), qsizetype(c.size));
+    ASSERT_GE(calls.size(), c.min_calls);
+    for (size_t i = 0; i < calls.size(); ++i) {  // rising, the size known from the first call
+      const int64_t previous = i > 0 ? calls[i - 1].first : 0;
+      if (calls[i].first <= previous || calls[i].second != int64_t(c.size)) {
+        ADD_FAILURE() << "call " << i << ": " << calls[i].first << " of " << calls[i].second;
+        break;
+      }
+    }
+    EXPECT_EQ(calls.back().first, int64_t(c.size));
+  }
 }
 
 TEST_F(BlobTest, ReadsTheLastRowAfterItsCursorEnded) {

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "platform/os/Disk.h"
 #include "platform/rtl/Exception.h"
@@ -88,6 +90,25 @@ TEST(Files, CopyKeepsTheSourceTimeAndCanRefuseToOverwrite) {
   EXPECT_FALSE(RenameFile(tmp.file("origem.txt"), tmp.file("Existe.txt")));
   EXPECT_TRUE(RenameFile(tmp.file("ORIGEM.TXT"), tmp.file("movido.txt")));
   EXPECT_EQ(tmp.read("movido.txt"), "conteudo");
+}
+
+TEST(Files, CopyProgressRisesToTheSourceSizeKnownFromTheStart) {
+  TempDir tmp;
+  const QByteArray bytes(3 * 256 * 1024 + 5, 'k');  // several buffers and a partial one
+  tmp.write("origem.bin", bytes);
+  std::vector<std::pair<int64_t, int64_t>> calls;
+  CopyFileAtomic(tmp.file("origem.bin"), tmp.file("copia.bin"), false,
+                 [&](int64_t done, int64_t total) { calls.emplace_back(done, total); });
+  EXPECT_EQ(tmp.read("copia.bin"), bytes);
+  ASSERT_GE(calls.size(), 2u);
+  for (size_t i = 0; i < calls.size(); ++i) {  // rising, the size known from the first call
+    const int64_t previous = i > 0 ? calls[i - 1].first : 0;
+    if (calls[i].first <= previous || calls[i].second != bytes.size()) {
+      ADD_FAILURE() << "call " << i << ": " << calls[i].first << " of " << calls[i].second;
+      break;
+    }
+  }
+  EXPECT_EQ(calls.back().first, bytes.size());
 }
 
 TEST(Files, LeftoverTemporariesOfAKilledRunAreRemoved) {
