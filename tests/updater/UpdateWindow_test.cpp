@@ -121,6 +121,14 @@ TEST(UpdaterProgram, AloneInAnEmptyFolderItWaitsTwoSecondsRunsAndStopsOnTheMissi
   EXPECT_EQ(run.err, run.MessageBoxes()[0] + "\n");  // that, and nothing else
   EXPECT_GE(run.elapsed_ms, 1900);  // the timer fires two seconds after start, not before
 
+  // Without a display, headless without being told so: the box is written, never waited on.
+  QProcessEnvironment no_display = HeadlessEnvironment();
+  no_display.remove("ATUALIZADOR_HEADLESS");
+  const ProgramResult untold =
+      RunProgram(tmp.file("Ventrelo"), {}, tmp.path(), no_display, 20000);
+  EXPECT_EQ(untold.exit_code, 1);
+  EXPECT_EQ(untold.err, run.err);
+
   // Terminal-services mode with a per-user folder that cannot be made ends the same way.
   tmp.write("KOVA.INI", "[KOVA]\nTERMINAL_SERVICES=S\n");
   tmp.write("bloqueio", "x");

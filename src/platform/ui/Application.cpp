@@ -31,7 +31,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 void TApplication::Initialize(int& argc, char** argv) {
   qInstallMessageHandler(QuietMessages);
-  if (IsHeadless()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (IsHeadless()) {
+    // Decided once: the offscreen platform set here would otherwise read as a display later.
+    setenv("ATUALIZADOR_HEADLESS", "1", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   if (!QCoreApplication::instance()) qt_app_ = std::make_unique<QApplication>(argc, argv);
   QGuiApplication::setQuitOnLastWindowClosed(false);
 }

@@ -7,6 +7,8 @@
 namespace platform::ui {
 
 TTimer::TTimer(rtl::TComponent* owner) : TComponent(owner), timer_(std::make_unique<QTimer>()) {
+  // To the millisecond: a coarse timer may fire up to 5 % early or late.
+  timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, [this] {
     if (OnTimer) Application().Dispatch(this, [this] { OnTimer(this); });
   });
