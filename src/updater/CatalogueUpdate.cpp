@@ -99,15 +99,18 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
       evento.error = QStringLiteral("a linha do catálogo não existe mais");
     } else {
       nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
-      if (IsPlainFileName(nome_recebido)) {
-        recebido = compactado ? NomeRecebido(nome_recebido) : exe + nome_recebido;
-        blob->FieldByName(QStringLiteral("ARQUIVOSALVO"))
-            ->SaveToFile(recebido, ProgressoTransferencia());
-        buscado = FileExists(recebido);
-        if (!buscado) evento.error = QStringLiteral("o arquivo não foi gravado");
-      } else {
+      const platform::db::TField* arquivo_salvo = blob->FieldByName(QStringLiteral("ARQUIVOSALVO"));
+      if (!IsPlainFileName(nome_recebido)) {
         refused = true;
         record::Refused(nome_recebido);
+      } else if (arquivo_salvo->IsNull()) {
+        // A row without its stored file has nothing to give: what is in the folder stays.
+        evento.error = QStringLiteral("a linha do catálogo não tem o arquivo gravado");
+      } else {
+        recebido = compactado ? NomeRecebido(nome_recebido) : exe + nome_recebido;
+        arquivo_salvo->SaveToFile(recebido, ProgressoTransferencia());
+        buscado = FileExists(recebido);
+        if (!buscado) evento.error = QStringLiteral("o arquivo não foi gravado");
       }
     }
     blob->Close();

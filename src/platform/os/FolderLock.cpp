@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,15 @@ FolderLock::FolderLock(const QString& folder, const QString& name,
                        const std::function<void()>& while_waiting) {
   QString path = folder;
   if (!path.endsWith(kPathDelim)) path += kPathDelim;
-  fd_ = ::open(NativePath(path + name).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // Never through a link, which could make a file elsewhere, and only a plain file.
+  fd_ = ::open(NativePath(path + name).constData(),
+               O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   if (fd_ < 0) return;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Release();
+    return;
+  }
   const int operation = while_waiting ? LOCK_EX | LOCK_NB : LOCK_EX;
   while (::flock(fd_, operation) != 0) {
     if (errno == EWOULDBLOCK && while_waiting) {

@@ -21,7 +21,8 @@ class FolderLock {
   /// `while_waiting` (when given) is called every few hundredths of a second, so that a window
   /// can go on repainting; without it the wait blocks. When the lock file cannot be made (a
   /// read-only folder), the lock is not held and work goes on: such a folder cannot be
-  /// changed by anyone anyway.
+  /// changed by anyone anyway. A link or anything but a plain file under the lock's name is
+  /// never opened through: the lock is then not held either.
   explicit FolderLock(const QString& folder, const QString& name = QLatin1String(kUpdateLockName),
                       const std::function<void()>& while_waiting = {});
   ~FolderLock();

@@ -1,9 +1,15 @@
 #include "platform/os/FolderLock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
 
 #include "platform/os/Spawn.h"
 #include "support/LockHolder.h"
+#include "support/SevenZipTool.h"
 #include "support/StandIns.h"
 #include "support/TempDir.h"
 
@@ -67,4 +73,32 @@ TEST(FolderLockTest, PassedOnToAProgramTheLockStaysHeldForAsLongAsTheProgramRuns
   EXPECT_GT(calls, 0);
   EXPECT_TRUE(program_ended_before_ours);
   platform::os::WaitForProgram(pid);
+}
+
+TEST(FolderLockTest, ALinkOrAnythingButAPlainFileUnderTheLocksNameIsNotFollowed) {
+  TempDir tmp;
+  const QString lock = tmp.file(".kova-update.lock");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"dangling link", [&] { QFile::link(tmp.file("fora/criado.lock"), lock); }},
+      {"link to a file", [&] {
+         tmp.write("alvo", "intacto");
+         QFile::link(tmp.file("alvo"), lock);
+       }},
+      {"fifo", [&] { ::mkfifo(QFile::encodeName(lock).constData(), 0600); }},
+      {"folder", [&] { QDir().mkpath(lock); }},
+  };
+  QDir().mkpath(tmp.file("fora"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(lock);
+    QDir().rmdir(lock);
+    c.make();
+    const FolderLock taken(tmp.path());
+    EXPECT_FALSE(taken.Held());
+    EXPECT_FALSE(QFile::exists(tmp.file("fora/criado.lock")));
+  }
+  EXPECT_EQ(ReadFile(tmp.file("alvo")), "intacto");
 }
