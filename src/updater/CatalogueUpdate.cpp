@@ -61,9 +61,12 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
 
   const QString nome_salvo = Text(catalogo, "NOMEARQSALVO");
   const QString ext_salvo = Text(catalogo, "EXTARQSALVO");
-  // Names from the catalogue name files of the executable folder, never anything else.
-  if (!IsPlainFileName(arquivo) || !IsPlainFileName(nome_salvo + ext_salvo)) {
-    record::Refused(IsPlainFileName(arquivo) ? nome_salvo + ext_salvo : arquivo);
+  // Names from the catalogue name files of the executable folder, never anything else, and
+  // never the running program or the folder's bookkeeping.
+  const bool arquivo_aceito = IsPlainFileName(arquivo) && !IsReservedName(arquivo);
+  if (!arquivo_aceito || !IsPlainFileName(nome_salvo + ext_salvo) ||
+      IsReservedName(nome_salvo + ext_salvo)) {
+    record::Refused(arquivo_aceito ? nome_salvo + ext_salvo : arquivo);
     return;
   }
   const QString exe = environment::ExecutableFolder();
@@ -100,7 +103,7 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
     } else {
       nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
       const platform::db::TField* arquivo_salvo = blob->FieldByName(QStringLiteral("ARQUIVOSALVO"));
-      if (!IsPlainFileName(nome_recebido)) {
+      if (!IsPlainFileName(nome_recebido) || IsReservedName(nome_recebido)) {
         refused = true;
         record::Refused(nome_recebido);
       } else if (arquivo_salvo->IsNull()) {

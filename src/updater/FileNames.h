@@ -10,6 +10,15 @@ namespace updater {
 /// no NUL character.
 bool IsPlainFileName(const QString& name);
 
+/// True for a name that the running program's file or the folder's own bookkeeping uses (the
+/// lock, journal, record and temporary files, all named ".kova-…"), letter case ignored. No
+/// file from outside may take such a name: on Windows a running program's file cannot even
+/// be overwritten.
+bool IsReservedName(const QString& name);
+
+/// True for a path of such a name directly in the executable folder.
+bool IsReservedPath(const QString& path);
+
 /// Where a fetched or copied archive waits, in the executable folder, until it is unpacked.
 QString NomeRecebido(const QString& arquivo);
 

@@ -59,8 +59,10 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     lbArquivo->SetCaption(m.D);
     Repaint();
     if (IsSkipped(m.N)) continue;
-    // A name that would reach outside the executable folder is not a module of ours.
-    if (!IsPlainFileName(m.Z) || (!m.N.isEmpty() && !IsPlainFileName(m.N))) {
+    // A name that would reach outside the executable folder, or replace the running program
+    // or the folder's bookkeeping, is not a module of ours.
+    if (!IsPlainFileName(m.Z) || IsReservedName(m.Z) ||
+        (!m.N.isEmpty() && (!IsPlainFileName(m.N) || IsReservedName(m.N)))) {
       record::Refused(m.N.isEmpty() ? m.Z : m.N);
       continue;
     }

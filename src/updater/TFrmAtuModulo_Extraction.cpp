@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "updater/ArchiveProgress.h"
+#include "updater/FileNames.h"
 #include "updater/TFrmAtuModulo.h"
 
 namespace updater {
@@ -23,6 +24,8 @@ void TFrmAtuModulo::CreateSevenZip() {
   SevenZip->OnAddfile = [this](TComponent* sender, const QString& file, int64_t size) {
     SevenZipAddfile(sender, file, size);
   };
+  // No archive replaces the running program or the folder's bookkeeping.
+  SevenZip->RefusedTarget = IsReservedPath;
 }
 
 bool TFrmAtuModulo::Descompacta_arquivo(const QString& destino, const QString& arquivo) {

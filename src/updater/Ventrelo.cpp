@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   platform::os::SetCommandLineArguments(arguments);
+  // The executable folder is fixed before anything can replace the program file.
+  if (platform::os::ExecutablePath().isEmpty()) return 1;
   environment::SetExceptionHandlerInstaller(&errors::Instala_AppException);
 
   platform::ui::TApplication& application = platform::ui::Application();

@@ -154,7 +154,7 @@ std::unique_ptr<os::AtomicFileWriter> Extraction::OpenTarget(const EntryInfo& en
   }
   if (no_path_) steps = QStringList{steps->last()};
   const std::optional<Placement> place = PlaceEntry(base_, *steps, false);
-  if (!place) {
+  if (!place || (owner_.RefusedTarget && owner_.RefusedTarget(place->path))) {
     Worst(ARCHIVE_FAILED);
     return nullptr;
   }

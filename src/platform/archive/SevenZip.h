@@ -85,6 +85,9 @@ class TSevenZip : public rtl::TComponent {
   ProgressEvent OnProgress;
   /// Raised only when files are added to an archive, which this component does not do.
   AddFileEvent OnAddfile;
+  /// When set, true for a target path no entry may be written to; such an entry is refused
+  /// as one whose name leaves the destination is.
+  std::function<bool(const QString& path)> RefusedTarget;
 
  private:
   QString extr_base_dir_;

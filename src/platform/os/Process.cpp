@@ -18,11 +18,27 @@ QStringList& Arguments() {
   static QStringList arguments;
   return arguments;
 }
+
+// The program file this process was started from, as the kernel names it. A file replaced or
+// removed since is named with " (deleted)" after it; the folder is still the one it ran from.
+QString ReadProgramPath() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || size_t(n) >= buffer.size()) return QString();
+  QString path = QFile::decodeName(QByteArray(buffer.data(), int(n)));
+  const QString deleted = QStringLiteral(" (deleted)");
+  if (path.endsWith(deleted) && !QFileInfo::exists(path)) path.chop(deleted.size());
+  return path;
+}
+
 }  // namespace
 
 QString ExecutablePath() {
   if (!ExecutablePathOverride().isEmpty()) return ExecutablePathOverride();
-  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  // Taken once: whatever happens to the program file during the run, the run stays in the
+  // folder it started from.
+  static const QString path = ReadProgramPath();
+  return path;
 }
 
 void SetExecutablePathForTesting(const QString& path) {

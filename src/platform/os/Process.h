@@ -7,8 +7,9 @@
 
 namespace platform::os {
 
-/// Full path of the running program file (from /proc/self/exe). A test may set another one
-/// with SetExecutablePathForTesting, to run the settings logic against a scratch folder.
+/// Full path of the running program file (from /proc/self/exe), taken at the first call, so a
+/// program file replaced during the run changes nothing. A test may set another one with
+/// SetExecutablePathForTesting, to run the settings logic against a scratch folder.
 QString ExecutablePath();
 void SetExecutablePathForTesting(const QString& path);
 
