@@ -93,6 +93,9 @@ QString DiretorioIni(const QString& file_name) {
       throw platform::rtl::EOSError(QStringLiteral("Unable to create directory"), ENOENT);
     }
     if (!platform::os::ForceDirectories(per_user)) return exe_folder;
+    // What is no settings file is not copied for every user.
+    if (platform::os::FileSize(exe_folder + file_name) > platform::os::kMaxIniBytes)
+      return exe_folder;
     try {
       platform::os::CopyFileAtomic(exe_folder + file_name, per_user + file_name,
                                    /*fail_if_exists=*/true);

@@ -1,24 +1,23 @@
 #include "updater/ModuleList.h"
 
-#include <fcntl.h>
+#include <cerrno>
 
-#include "platform/os/Disk.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Win1252.h"
 
 namespace updater {
+namespace {
+
+constexpr int64_t kMaxModuleListBytes = 16 * 1024 * 1024;
+
+}  // namespace
 
 QStringList CarregaListaModulos(const QString& path) {
-  using platform::os::CurrentDisk;
-  const int fd = CurrentDisk().Open(platform::os::NativePath(path), O_RDONLY);
-  if (fd < 0) platform::os::RaiseOSError(errno, path);
+  // A module list is a few kilobytes. Anything that is no regular file, or is past all
+  // reason, cannot be read, as a missing one cannot.
   QByteArray bytes;
-  char buffer[64 * 1024];
-  ssize_t n;
-  while ((n = CurrentDisk().Read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  const int error = errno;
-  CurrentDisk().Close(fd);
-  if (n < 0) platform::os::RaiseOSError(error, path);
+  if (!platform::os::ReadSmallFile(path, kMaxModuleListBytes, &bytes))
+    platform::os::RaiseOSError(errno == EFBIG ? ENOENT : errno, path);
 
   QString text = platform::rtl::DecodeTextFile(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');

@@ -2,9 +2,11 @@
 // its way: the program file replaced during the run, names that would replace the program or
 // the folder's bookkeeping, a catalogue row without its stored file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QProcess>
+#include <functional>
 
 #include "EndToEndFixture.h"
 #include "support/PeFile.h"
@@ -98,4 +100,50 @@ TEST_F(EndToEndTest, NoSourceReplacesTheProgramOrTheFoldersBookkeeping) {
   EXPECT_FALSE(QFile::exists(exe_ + "/.KOVA-INSTALL.JOURNAL"));
   EXPECT_EQ(RefusedOrFailed(RecordLines(exe_ + "/.kova-update.log")).mid(10),
             (QStringList{"refused VENTRELO", "refused .kova-install.journal"}));
+}
+
+TEST_F(EndToEndTest, SettingsListsAndShareFilesThatWouldBlockOrSwampTheRunCannotBeRead) {
+  const auto fifo = [](const QString& path) {
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  };
+  const QString share = tmp_.file("dados");
+  const QString ini = exe_ + "/KOVA.INI", list = share + "/KALDEN/MODULOS.DAT";
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    int exit_code;
+    bool module;
+  } cases[] = {
+      // No settings: no module list either, and the run stops on that.
+      {"settings file a FIFO", [&] { fifo(ini); }, 1, false},
+      {"module list a FIFO", [&] { fifo(list); }, 1, false},
+      {"module list a device", [&] {
+         QFile::remove(list);
+         QFile::link("/dev/zero", list);
+       }, 1, false},
+      {"module list past all reason", [&] {
+         WriteFile(list, QByteArray(17 << 20, ' '));
+       }, 1, false},
+      // One file of the share cannot be copied: the run goes on to the module.
+      {"share file a FIFO", [&] {
+         WriteFile(list, "lib.dll              Biblioteca\r\n");
+         fifo(share + "/LIB.DLL");
+       }, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& made : {ini, list, share + "/LIB.DLL"}) QFile::remove(made);
+    Share("");
+    c.make();
+    QFile::remove(log_);
+    const ProgramResult run = RunProgram(exe_ + "/Ventrelo", {}, exe_, env_, 20000);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err.constData();
+    EXPECT_EQ(ReadStandInLog(log_).size(), c.module ? 1 : 0);
+    if (c.exit_code == 1) {
+      ASSERT_EQ(run.MessageBoxes().size(), 1);
+      EXPECT_TRUE(run.MessageBoxes()[0].contains("MODULOS.DAT")) << run.err.constData();
+    }
+  }
 }

@@ -135,6 +135,39 @@ int64_t FileSize(const QString& path) {
   return int64_t(st.st_size);
 }
 
+bool ReadSmallFile(const QString& path, int64_t limit, QByteArray* bytes) {
+  bytes->clear();
+  const int fd = CurrentDisk().Open(NativePath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = ENOENT;
+  } else {
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = CurrentDisk().Read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      if (bytes->size() + n > limit) {
+        error = EFBIG;
+        break;
+      }
+      bytes->append(buffer, int(n));
+    }
+  }
+  CurrentDisk().Close(fd);
+  if (error != 0) {
+    bytes->clear();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 QDateTime FileLastWriteTime(const QString& path) {
   const int64_t ns = FileLastWriteNs(path);
   if (ns < 0) return {};
@@ -244,7 +277,8 @@ void AtomicFileWriter::Commit(bool flush_folder) {
 void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists,
                     const TransferProgress& progress) {
   const QByteArray source = NativePath(from);
-  const int in = CurrentDisk().Open(source, O_RDONLY);
+  // Never waiting on what is under the name: only a regular file is copied.
+  const int in = CurrentDisk().Open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (in < 0) RaiseOSError(errno, from);
   struct Closer {
     int fd;
@@ -252,6 +286,9 @@ void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists,
   } closer{in};
   struct stat st;
   if (CurrentDisk().Stat(source, &st) != 0) RaiseOSError(errno, from);
+  struct stat opened;
+  if (::fstat(in, &opened) != 0) RaiseOSError(errno, from);
+  if (!S_ISREG(opened.st_mode)) RaiseOSError(ENOENT, from);
   AtomicFileWriter out(to);
   out.SetReplaceExisting(!fail_if_exists);
   std::vector<char> buffer(256 * 1024);

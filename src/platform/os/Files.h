@@ -38,6 +38,11 @@ int64_t FileLastWriteNs(const QString& path);
 /// Size in bytes of a file; -1 when the file does not exist.
 int64_t FileSize(const QString& path);
 
+/// Reads a whole regular file of at most `limit` bytes, never waiting on what is under the
+/// name (a FIFO or a device is refused before anything is read). False with errno set
+/// otherwise: ENOENT also for anything but a regular file, EFBIG for a file over the limit.
+bool ReadSmallFile(const QString& path, int64_t limit, QByteArray* bytes);
+
 /// Files whose name ends in ".exe", in any letter case, are made executable when written.
 bool IsExeName(const QString& name);
 

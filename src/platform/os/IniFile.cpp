@@ -11,20 +11,11 @@
 namespace platform::os {
 namespace {
 
-// Settings files are small; anything past this is not a settings file and is ignored.
-constexpr qsizetype kMaxIniBytes = 16 * 1024 * 1024;
-
+// What cannot be read as a settings file (missing, too big, a FIFO or a device) reads as an
+// empty one.
 QByteArray ReadWholeFile(const QString& file_name) {
   QByteArray bytes;
-  const int fd = CurrentDisk().Open(NativePath(file_name), O_RDONLY);
-  if (fd < 0) return bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = CurrentDisk().Read(fd, buffer, sizeof buffer);
-    if (n <= 0 || bytes.size() + n > kMaxIniBytes) break;
-    bytes.append(buffer, n);
-  }
-  CurrentDisk().Close(fd);
+  ReadSmallFile(file_name, kMaxIniBytes, &bytes);
   return bytes;
 }
 

@@ -6,9 +6,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace platform::os {
+
+/// Settings files are small; anything past this is not a settings file and reads as empty.
+inline constexpr int64_t kMaxIniBytes = 16 * 1024 * 1024;
 
 class TIniFile {
  public:
