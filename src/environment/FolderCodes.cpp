@@ -46,8 +46,9 @@ class Resolver {
   bool HasN() const { return code_.size() > 2; }
   int N() const { return StrToInt(code_.mid(2)); }
   QString Year(int delta_sign, int default_delta) const {
-    // Read n before Y, as a bad number is reported whatever the year holds.
-    const int delta = HasN() ? delta_sign * N() : default_delta;
+    // Read n before Y, as a bad number is reported whatever the year holds. In 64 bits, as
+    // negating the lowest 32-bit number does not fit 32.
+    const int64_t delta = HasN() ? delta_sign * int64_t(N()) : default_delta;
     return IntToStr(int64_t(Y()) + delta);
   }
   QString Arq(const QString& base, const QString& year, QChar sep) const {

@@ -328,3 +328,56 @@ TEST_F(CadCliTest, MissingObjects) {
   EXPECT_EQ(cli.Exercicio(), "2023") << "no SET_CONTEXTO: the failure is swallowed";
   EXPECT_THROW(cli.RETORNA_PARAMETRO("TES", "A"), platform::db::EFDException);
 }
+
+// The registration table belongs to another user, who lets DBUKOVA8 read and write its rows
+// but not alter it; TABEMPRESA belongs to DBUKOVA8. The first repair that fails ends the
+// repair: a later missing column is not added even where it could be.
+TEST_F(CadCliTest, AFailedRepairStatementEndsTheRepair) {
+  const struct {
+    const char* cadcli;
+    bool tipo_added;
+  } cases[] = {
+      {kCadCliCompleta, true},
+      {"CREATE TABLE CADCLI (DB INTEGER, EST VARCHAR(2), CGC VARCHAR(18), CLNT1 VARCHAR(80), "
+       "CONTROLE_RESERVA VARCHAR(1), CID VARCHAR(30), SEMXML VARCHAR(1), CICLO_PPA INTEGER, "
+       "PCASP VARCHAR(1), CIDADE_IBGE VARCHAR(7), CARREGA_XML VARCHAR(1), EMPRESA INTEGER, "
+       "ENDERE VARCHAR(60), ORDCRE VARCHAR(1))",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tipo_added ? "registration table complete" : "registration table lacks MEXER");
+    TempDir scratch;
+    path_ = scratch.file("KOVA.FDB");
+    QStringList schema = SuiteSchema(15344, c.cadcli);
+    schema.removeAll("CREATE TABLE TABEMPRESA (EMPRESA INTEGER, TIPO INTEGER)");
+    schema << "GRANT ALL ON VERSAO TO USER DBUKOVA8"
+           << "GRANT ALL ON CADCLI TO USER DBUKOVA8"
+           << "GRANT EXECUTE ON PROCEDURE SET_CONTEXTO TO USER DBUKOVA8"
+           << "GRANT CREATE TABLE TO USER DBUKOVA8"
+           << "INSERT INTO CADCLI (DB, EST) VALUES (3, 'RJ')";
+    test_support::CreateDatabase(path_, schema, "DONO");
+    Run({"CREATE TABLE TABEMPRESA (EMPRESA INTEGER)"});
+    data::TFDConnection con;
+    con.Params().Add("DriverID=FB");
+    con.Params().Add("Database=" + path_);
+    con.Params().Add("User_Name=DBUKOVA8");
+    if (c.tipo_added) {
+      TCadCli cli(&con, 3);
+      EXPECT_EQ(cli.Estado(), "RJ");
+    } else {
+      // The load then misses the column the repair could not add.
+      EXPECT_THROW(TCadCli(&con, 3), platform::db::EFDException);
+    }
+    con.Close();
+    data::TFDConnection reader;
+    reader.Params().Add("Database=" + path_);
+    reader.Params().Add("User_Name=DBUKOVA8");
+    platform::db::TFDQuery q;
+    q.SetConnection(&reader);
+    q.SetSQL(
+        "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TABEMPRESA' "
+        "AND RDB$FIELD_NAME = 'TIPO'");
+    q.Open();
+    EXPECT_EQ(q.Fields()[0]->AsInteger(), c.tipo_added ? 1 : 0);
+  }
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include "FirebirdFixture.h"
 #include "data/AnalysisSwitches.h"
 #include "support/TempDir.h"
@@ -127,4 +130,52 @@ TEST_F(SuiteQueryTest, SurrogateKeysLeaveTheKeyFlagsAndUniqueness) {
   q_.Open();
   q_.SetFieldAttributes({TFieldLifeCycle::lcPersistent}, q_.Fields());
   EXPECT_TRUE(q_.GetFieldColumn(q_.FieldByName("PK_REF"))->Unique);
+}
+
+namespace {
+
+// Runs the probe program with `arguments` on its command line; its lines, or the failure.
+std::string ProbeStartedWith(const QString& database, const QStringList& arguments) {
+  QProcess probe;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("SONDA_BASE_DADOS"), database);
+  probe.setProcessEnvironment(environment);
+  probe.start(QStringLiteral(DESIGN_QUERY_PROBE_PATH), arguments);
+  if (!probe.waitForFinished(60000)) return "probe did not finish";
+  if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    return "probe failed: " + probe.readAllStandardError().toStdString();
+  return probe.readAllStandardOutput().toStdString();
+}
+
+}  // namespace
+
+// The switches are the process's own: each row is a program started with those arguments.
+TEST(AnalysisSwitches, QueryClassInAProgramStartedWithTheSwitches) {
+  TempDir tmp;
+  const QString db = tmp.file("SUITE.FDB");
+  test_support::CreateDatabase(
+      db, {"CREATE TABLE AUTORCAM (PK_AUTORCAM INTEGER NOT NULL PRIMARY KEY, "
+           "DB SMALLINT NOT NULL, \"db\" INTEGER NOT NULL, NOME VARCHAR(20) NOT NULL, "
+           "OBS VARCHAR(10))"});
+  // Name, required, in key, unique column.
+  const std::string as_the_engine_gave =
+      "PK_AUTORCAM R K U\nDB R - -\ndb R - -\nNOME R - -\nOBS - - -\n";
+  const std::string key_rules_applied =
+      "PK_AUTORCAM - - -\nDB - - -\ndb - - -\nNOME R - -\nOBS - - -\n";
+  const struct {
+    QStringList arguments;
+    const std::string& expected;
+  } cases[] = {
+      {{"KOVA8", "design"}, as_the_engine_gave},
+      {{"KOVA8", "design", "ignorapk"}, key_rules_applied},
+      {{"KOVA8", "design", "IGNORAPK"}, as_the_engine_gave},
+      {{"KOVA8", "Design"}, key_rules_applied},
+      {{"KOVA8", "design", "ignorapk", "x"}, key_rules_applied},
+      {{"design", "KOVA8"}, key_rules_applied},
+      {{"KOVA8"}, key_rules_applied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    EXPECT_EQ(ProbeStartedWith(db, c.arguments), c.expected);
+  }
 }

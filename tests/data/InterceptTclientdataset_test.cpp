@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "platform/dataset/TableQuery.h"
 #include "platform/db/DatabaseErrors.h"
 #include "platform/os/Process.h"
 #include "platform/ui/MessageBox.h"
@@ -239,4 +240,38 @@ TEST(SuiteClientDataSet, ClonesAreOfTheSuiteClassWithTheirOwnKeyField) {
   EXPECT_NE(clone.FieldByName(Str("PK_A")).AsInteger(), -3);
   clone.Post();
   EXPECT_EQ(cds.RecordCount(), 2);
+}
+
+TEST(SuiteClientDataSet, KeyFieldIsSoughtAgainWhenGoneThePartitionFieldNever) {
+  TClientDataSet cds;
+  Create(cds, {{"PK_A", TFieldType::ftInteger},
+               {"DB", TFieldType::ftInteger},
+               {"NOME", TFieldType::ftString}});
+  cds.Close();  // the field objects made at the open go with it
+  ASSERT_EQ(cds.FieldCount(), 0);
+  cds.CreateField(Str("NOME"));
+  cds.CreateDataSet();
+  EXPECT_NE(cds.FindField(Str("PK_A")), nullptr) << "the key field is made again";
+  EXPECT_EQ(cds.FindField(Str("DB")), nullptr) << "the partition field, once found, is not";
+  cds.Append();
+  EXPECT_LT(cds.FieldByName(Str("PK_A")).AsInteger(), 0);
+  cds.FieldByName(Str("NOME")).SetAsString(Str("x"));
+  cds.Post();
+  EXPECT_EQ(cds.RecordCount(), 1);
+}
+
+TEST(SuiteClientDataSet, RowsTheStoreRejectsAreLeftOutWithoutFailingTheOpen) {
+  test_support::TableQuery query;
+  query.columns = {platform::dataset::TFieldDef(Str("PK_LEI"), TFieldType::ftInteger, 0, false),
+                   platform::dataset::TFieldDef(Str("LEI"), TFieldType::ftString, 20, false)};
+  query.rows = {{5, Str("12/2021")}, {Str("x"), Str("not a number")}, {6, Str("13/2021")}};
+  platform::dataset::TDataSetProvider provider;
+  provider.SetDataSet(&query);
+  TClientDataSet cds;
+  cds.SetProvider(&provider);
+  cds.Open();
+  EXPECT_EQ(cds.RecordCount(), 2);
+  QStringList laws;
+  for (cds.First(); !cds.Eof(); cds.Next()) laws << cds.FieldByName(Str("LEI")).AsString();
+  EXPECT_EQ(laws, QStringList({"12/2021", "13/2021"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <cstdlib>
 
@@ -186,4 +187,76 @@ TEST_F(SettingsTest, ResolverCreatesItsFoldersOrNamesTheOneItCouldNotCreate) {
   } catch (const platform::rtl::Exception& e) {
     EXPECT_EQ(e.Message(), "Não é possível criar o diretório: " + blocked + "ARQ2024/EXPORTA/");
   }
+}
+
+namespace {
+
+// Every folder beneath `root`, as paths relative to it.
+QStringList FoldersBeneath(const QString& root) {
+  QStringList folders;
+  QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) folders << QDir(root).relativeFilePath(it.next());
+  return folders;
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, EachCodeCreatesItsOwnFolderAndNoOther) {
+  // Beneath "srv": the share the workstation mounts, the definitions share, and the base
+  // as the database server names it (which the workstation must never create).
+  const QString root = tmp_.file("srv/");
+  const QByteArray server =
+      "[KOVA]\nServidor=srvdb\nAno=2024\nDiretorio_Servidor=" + (root + "share/").toUtf8() +
+      "\nDiretorio_Servidor_KALDEN=" + (root + "defs/KOVA_8/x/").toUtf8() +
+      "\nDiretorio_Servidor_FOTOS=" + (root + "fotos/").toUtf8() +
+      "\nCaminho_Base_Dados=" + (root + "dbside/").toUtf8() +
+      "\nCaminho_Base_Fotos=" + (root + "dbfotos/").toUtf8() + "\n";
+  const QByteArray local = "[KOVA]\nAno=2024\nCaminho_Base_Dados=" + (root + "base/").toUtf8() +
+                           "\nDiretorio_Servidor=" + (root + "share/").toUtf8() + "\n";
+  const struct {
+    bool server_mode;
+    const char* code;
+    const char* created;  // beneath "srv"; "" when the code creates nothing
+  } cases[] = {
+      {true, "TD", "defs/KOVA_8/KALDEN"},
+      {true, "BKAD", "share/ARQ2024/BCK"},
+      {true, "BKAB", "share/ARQ2024/BCK"},
+      {true, "TPD", "share/ARQ2024/TEMP"},
+      {true, "TPB", "share/ARQ2024/TEMP"},
+      {true, "DE", "share/ARQ2024/EXPORTA"},
+      {true, "DI", "share/ARQ2024/IMPORTA"},
+      {true, "RTM", "share/RTM"},
+      {false, "BKAD", "base/ARQ2024/BCK"},
+      {false, "BKAB", "base/ARQ2024/BCK"},
+      {false, "TPB", "base/ARQ2024/TEMP"},
+      {false, "TPD", "base/ARQ2024/TEMP"},
+      {false, "DE", "base/ARQ2024/EXPORTA"},
+      {false, "DI", "base/ARQ2024/IMPORTA"},
+      {false, "RTM", "base/RTM"},
+  };
+  const char* const server_creates_nothing[] = {"D",  "DF",  "B",   "BF",  "DA",  "DS",  "BA",
+                                                "BP", "BS",  "B2A", "B3A", "B4A", "B5A", "TB",
+                                                "BK", "BKF", "BKA", "BKT", "AP",  "EXE", "X"};
+  const char* const local_creates_nothing[] = {"B",   "D",   "BK", "BA",  "DA", "B2A",
+                                               "B3A", "B4A", "AP", "EXE", "TB", "TD"};
+  auto check = [&](bool server_mode, const char* code, const QString& created) {
+    SCOPED_TRACE(std::string(server_mode ? "server " : "local ") + code);
+    QDir(root).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(root));
+    WriteIni("KOVA.INI", server_mode ? server : local);
+    const QString result = RetornaDiretorio(code);
+    const QStringList made = FoldersBeneath(root);
+    if (created.isEmpty()) {
+      EXPECT_TRUE(made.isEmpty()) << made.join(' ').toStdString();
+      return;
+    }
+    EXPECT_TRUE(QDir(root + created).exists()) << made.join(' ').toStdString();
+    for (const QString& folder : made)
+      EXPECT_TRUE((created + u'/').startsWith(folder + u'/'))
+          << "also made " << folder.toStdString();
+    if (!server_mode) EXPECT_EQ(result, root + created + u'/');
+  };
+  for (const auto& c : cases) check(c.server_mode, c.code, QString::fromUtf8(c.created));
+  for (const char* code : server_creates_nothing) check(true, code, {});
+  for (const char* code : local_creates_nothing) check(false, code, {});
 }

@@ -2,9 +2,14 @@
 // installed handler, and the boxes it shows are recorded.
 #include <gtest/gtest.h>
 
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <stdexcept>
 
+#include "data/InterceptTclientdataset.h"
 #include "errors/BoxRecorder.h"
 #include "errors/uAppException.h"
 #include "platform/db/DatabaseErrors.h"
@@ -140,6 +145,19 @@ const Case kCases[] = {
     {"FieldMustHaveAValue",
      Raise<EDatabaseError>("Field 'NOME' must have a value"),
      {Info("O Campo 'NOME' deve ser preenchido!!")}},
+    // The same failure as a named dataset of the suite raises it when a post leaves a
+    // required field empty.
+    {"RequiredFieldOfANamedDataSet",
+     [] {
+       data::TClientDataSet cds;
+       cds.SetName(QStringLiteral("s"));
+       cds.FieldDefs().Add(QStringLiteral("LEI"), platform::dataset::TFieldType::ftString, 20,
+                           true);
+       cds.CreateDataSet();
+       cds.Append();
+       cds.Post();
+     },
+     {Info("O Campo 'LEI' deve ser preenchido!!")}},
     {"FieldValueRequired",
      Raise<EDatabaseError>("Field value required. Field: NOME"),
      {Info("O Campo NOME deve ser preenchido!!")}},
@@ -272,6 +290,48 @@ TEST(AppException, VeryLongColumnNameIsCutAt19999Characters) {
   errors_test::RaiseFromEventHandler([&] { throw Exception("Column unknown\n" + name + "\n"); });
   ASSERT_EQ(recorder.boxes.size(), 1u);
   EXPECT_EQ(recorder.boxes[0], Structure(ColumnNotFound(std::string(19999, 'X'))));
+}
+
+// The child becomes traced by this process, as under a debugger, raises an access violation
+// from an event handler and writes the boxes it was shown to a pipe, one per line as
+// "title|icon|text" with line breaks escaped.
+TEST(AppException, AccessViolationUnderADebuggerIsShown) {
+  errors::Instala_AppException();  // the handler's form is made here, not in the child
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(out[0]);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+    std::string report;
+    {
+      BoxRecorder recorder;
+      errors_test::RaiseFromEventHandler(
+          [] { throw EAccessViolation("Access violation at address 00000000. Read of 0"); });
+      for (const SeenBox& box : recorder.boxes) {
+        std::string text;
+        for (char c : box.text) text += c == '\r' ? std::string("\\r") : std::string(1, c);
+        report += box.title + "|" + box.icon + "|" + text + "\n";
+      }
+    }
+    const bool written = write(out[1], report.data(), report.size()) == ssize_t(report.size());
+    _exit(written ? 0 : 4);
+  }
+  close(out[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "ptrace is not permitted here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(report,
+            "Atenção|information|Erro de violação de compartilhamento de Memória.\\rErro interno "
+            "da aplicação.Anote o módulo que você está operando\\r e contate seu "
+            "representante...\\r\\rAccess violation at address 00000000. Read of 0\n");
 }
 
 TEST(AppException, InstallCreatesOneHandlerOwnedByTheApplicationAndRebinds) {

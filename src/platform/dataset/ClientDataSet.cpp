@@ -291,8 +291,10 @@ void TClientDataSet::Post() {
   if (!Editing(state_)) Fail(*this, QStringLiteral("Dataset not in edit or insert mode"));
   DoBeforePost();
   for (const auto& f : fields_) {
+    // The field's own message, without the dataset's name in front: the exception handler
+    // reads the field name from a fixed place in this text.
     if (f->Required() && f->field_no_ > 0 && IsNullValue(buffer_.value(f->field_no_ - 1)))
-      Fail(*this, QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
+      throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->FieldName()));
   }
   if (state_ == TDataSetState::dsInsert)
     current_id_ = store_->AppendRecord(std::move(buffer_));

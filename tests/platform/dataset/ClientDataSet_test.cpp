@@ -87,7 +87,7 @@ TEST(ClientDataSet, PostChecksRequiredFieldsAndNewRecordsStartNull) {
     cds.Post();
     FAIL() << "posted a null required field";
   } catch (const EDatabaseError& e) {
-    EXPECT_EQ(e.Message(), "cdsTeste: Field 'PK_X' must have a value");
+    EXPECT_EQ(e.Message(), "Field 'PK_X' must have a value") << "no dataset name in front";
   }
   EXPECT_THROW(cds.Fields(0)->SetAsString(Str("x1")), platform::rtl::EConvertError);
   cds.Fields(0)->SetAsLargeInt(-8);

@@ -1,6 +1,7 @@
 // A query over a fixed table, for the dataset's own tests: it runs no SQL, but keeps what a
 // provider asked of it (texts, parameters, opens, statements) so a test can check the
-// provider's side of the talk. Tests of the suite's classes use the real Firebird query.
+// provider's side of the talk. Tests of the suite's classes use the real Firebird query,
+// and this one only for results the engine never gives (rows that do not fit their columns).
 #pragma once
 
 #include <QStringList>
