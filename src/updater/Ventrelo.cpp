@@ -9,8 +9,7 @@
 #include "updater/TFrmAtuModulo.h"
 
 int main(int argc, char** argv) {
-  // The arguments belong to the module started at the end; keep them before the window
-  // system takes the options it knows out of argv.
+  // The arguments belong to the module started at the end.
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   platform::os::SetCommandLineArguments(arguments);
@@ -19,7 +18,10 @@ int main(int argc, char** argv) {
   environment::SetExceptionHandlerInstaller(&errors::Instala_AppException);
 
   platform::ui::TApplication& application = platform::ui::Application();
-  application.Initialize(argc, argv);
+  // Every argument is the module's: the window system gets none of them to act on.
+  static int toolkit_argc = 1;
+  static char* toolkit_argv[] = {argv[0], nullptr};
+  application.Initialize(toolkit_argc, toolkit_argv);
   application.SetTitle(QStringLiteral("Atualizador de Terminais"));
   data::dm = new data::Tdm(&application);
   application.CreateForm<updater::TFrmAtuModulo>();

@@ -254,7 +254,9 @@ TEST_F(SettingsTest, EachCodeCreatesItsOwnFolderAndNoOther) {
     for (const QString& folder : made)
       EXPECT_TRUE((created + u'/').startsWith(folder + u'/'))
           << "also made " << folder.toStdString();
-    if (!server_mode) EXPECT_EQ(result, root + created + u'/');
+    if (!server_mode) {
+      EXPECT_EQ(result, root + created + u'/');
+    }
   };
   for (const auto& c : cases) check(c.server_mode, c.code, QString::fromUtf8(c.created));
   for (const char* code : server_creates_nothing) check(true, code, {});

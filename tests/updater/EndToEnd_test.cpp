@@ -140,6 +140,13 @@ TEST_F(EndToEndTest, AnEmptyModuleListIsToldAndTheModuleStillOpens) {
                 tmp_.file("dados/KALDEN/").toUtf8() +
                 "MODULOS.DAT não foi carregado, favor atualizar o KALDEN.\"}");
   EXPECT_EQ(Started(), QStringList{"KOVA8.exe "});
+
+  // One empty line is a list of one line, passed over without a word.
+  WriteFile(tmp_.file("dados/KALDEN/MODULOS.DAT"), "\r\n");
+  const ProgramResult one_line = Run({});
+  EXPECT_EQ(one_line.exit_code, 0);
+  EXPECT_TRUE(one_line.MessageBoxes().isEmpty()) << one_line.err.constData();
+  EXPECT_EQ(Started(), (QStringList{"KOVA8.exe ", "KOVA8.exe "}));
 }
 
 TEST_F(EndToEndTest, KilledAtAnyMomentTheFolderHoldsOnlyWholeFilesAndTheNextRunFinishes) {
@@ -235,16 +242,17 @@ TEST_F(EndToEndTest, KilledWhileUpdatingAnInstalledArchiveTheNextRunLeavesTheWho
 TEST_F(EndToEndTest, ABrokenArchiveInTheShareEndsNoModuleAndChangesNothingOnAnyStart) {
   const QString share = tmp_.file("dados");
   tmp_.write("Sist/KOVA_8/KOVA.INI", ("[KOVA]\nCaminho_Base_Dados=" + share + "/\n").toUtf8());
-  WriteFile(share + "/KALDEN/MODULOS.DAT", "Contabil8.exe        Contabilidade\r\n");
-  WriteFile(tmp_.file("zip/Contabil8.exe"), MakePeWithVersion(8, 0, 0, 2));
-  ASSERT_TRUE(Run7zz(tmp_.file("zip"), {"a", "-bd", "-tzip", share + "/CONTABIL8.ZIP", "*"}));
+  WriteFile(share + "/KALDEN/MODULOS.DAT", "Patrimonio8.exe        Patrimonio\r\n");
+  WriteFile(tmp_.file("zip/Patrimonio8.exe"), MakePeWithVersion(8, 0, 0, 2));
+  ASSERT_TRUE(Run7zz(tmp_.file("zip"), {"a", "-bd", "-tzip", share + "/PATRIMONIO8.ZIP", "*"}));
   InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
-  InstallProgram(StandInProgram(), exe_, "Contabil8.exe");
+  // A module no other test installs: installing one ends its running copies, whoever's.
+  InstallProgram(StandInProgram(), exe_, "Patrimonio8.exe");
   QProcess module;
   QProcessEnvironment module_env = env_;
   module_env.insert("STANDIN_SLEEP_MS", "120000");
   module.setProcessEnvironment(module_env);
-  module.start(exe_ + "/Contabil8.exe", {});
+  module.start(exe_ + "/Patrimonio8.exe", {});
   ASSERT_TRUE(module.waitForStarted());
   const QMap<QString, QByteArray> before = Snapshot(exe_);
 

@@ -96,13 +96,13 @@ TEST_F(ModuleLaunchTest, TheFirstArgumentChoosesTheModuleExactly) {
   }
 }
 
-TEST_F(ModuleLaunchTest, TheShellLaunchCutsTheArgumentsAtBlanksOnlyForWIN2000) {
+TEST_F(ModuleLaunchTest, TheShellLaunchCutsTheArgumentsAsTheDirectLaunchDoes) {
   InstallModules();
   const struct {
     const char* setting;
     QStringList argv;
   } cases[] = {
-      {"WIN2000", {"\"x", "y\"", "a\\\"b"}},
+      {"WIN2000", {"x y", "a\"b"}},
       {"win2000", {"x y", "a\"b"}},
       {"", {"x y", "a\"b"}},
   };
@@ -118,6 +118,16 @@ TEST_F(ModuleLaunchTest, TheShellLaunchCutsTheArgumentsAtBlanksOnlyForWIN2000) {
     EXPECT_EQ(runs.last().argv, QStringList{folder_ + "/KOVA8.exe"} + c.argv);
     EXPECT_EQ(runs.last().cwd, work_);
   }
+}
+
+TEST_F(ModuleLaunchTest, OptionsTheWindowSystemKnowsAreTheModulesToo) {
+  InstallModules();
+  const QStringList options{"-platform", "xcb", "-display", ":5", "-reverse", "-style", "x"};
+  const ProgramResult run = Run(options);
+  EXPECT_EQ(run.exit_code, 0) << run.err.constData();
+  const QList<StandInRun> runs = RunsAfterAWhile(1);
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_EQ(runs.last().argv, QStringList{folder_ + "/KOVA8.exe"} + options);
 }
 
 TEST_F(ModuleLaunchTest, AMissingModuleIsToldOnceAndOneThatCannotStartIsNot) {

@@ -1,5 +1,6 @@
 #include "platform/os/Shell.h"
 
+#include "platform/os/CommandLine.h"
 #include "platform/os/Spawn.h"
 
 namespace platform::os {
@@ -7,7 +8,8 @@ namespace platform::os {
 bool ShellOpen(const QString& file, const QString& parameters, const QString& working_folder) {
   SpawnRequest request;
   request.program = file;
-  request.arguments = parameters.split(u' ', Qt::SkipEmptyParts);
+  // Cut as the direct start cuts a command line: after a program name of no consequence.
+  request.arguments = SplitCommandLine(QStringLiteral("x ") + parameters).mid(1);
   request.working_folder = working_folder;
   return StartProgram(request) > 0;
 }

@@ -109,13 +109,18 @@ void TSpeedButton::Click() {
 TMemo::TMemo(rtl::TComponent* owner, QWidget* parent)
     : TControl(owner, new QPlainTextEdit(parent)), edit_(static_cast<QPlainTextEdit*>(Widget())) {}
 
+// The memo's text holds every line followed by its line break, so an empty line is one line
+// and no text is no line.
 QStringList TMemo::Lines() const {
-  const QString text = edit_->toPlainText();
-  return text.isEmpty() ? QStringList() : text.split(u'\n');
+  QStringList lines = edit_->toPlainText().split(u'\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  return lines;
 }
 
 void TMemo::SetLines(const QStringList& lines) {
-  edit_->setPlainText(lines.join(u'\n'));
+  QString text;
+  for (const QString& line : lines) text += line + u'\n';
+  edit_->setPlainText(text);
 }
 
 }  // namespace platform::ui

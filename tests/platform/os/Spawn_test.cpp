@@ -110,11 +110,11 @@ TEST_F(SpawnTest, AChildEndedBySignalIsToldApart) {
   EXPECT_EQ(WaitForProgram(pid), -1);  // already reaped: not ours any more
 }
 
-TEST_F(SpawnTest, ShellOpenStartsAProgramWithItsParametersCutAtBlanks) {
-  ASSERT_TRUE(platform::os::ShellOpen(program_, "  a  \"b c\"\td ", QString()));
+TEST_F(SpawnTest, ShellOpenStartsAProgramWithItsParametersCutAsACommandLineIs) {
+  ASSERT_TRUE(platform::os::ShellOpen(program_, "  a  \"b c\"\td \\\"e", QString()));
   const QList<StandInRun> runs = RunsWithin(10000);
   ASSERT_EQ(runs.size(), 1);
-  EXPECT_EQ(runs[0].argv, (QStringList{program_, "a", "\"b", "c\"\td"}));
+  EXPECT_EQ(runs[0].argv, (QStringList{program_, "a", "b c", "d", "\"e"}));
   EXPECT_EQ(runs[0].cwd, QDir::currentPath());
 
   EXPECT_FALSE(platform::os::ShellOpen(tmp_.file("bin/missing.exe"), "x", QString()));
