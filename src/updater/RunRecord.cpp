@@ -111,9 +111,9 @@ void File(const FileEvent& event) {
   Write(QStringLiteral("file"), fields);
 }
 
-void Refused(const QString& name) {
+void Refused(const QString& name, const QString& reason) {
   FileEvent event(name, QStringLiteral("refused"));
-  event.error = QStringLiteral("o nome sai da pasta dos executáveis");
+  event.error = reason.isEmpty() ? QStringLiteral("o nome sai da pasta dos executáveis") : reason;
   File(event);
 }
 

@@ -37,8 +37,8 @@ void BeginRun(const QString& source);
 void EndRun(int status);
 
 void File(const FileEvent& event);
-/// A file whose name would leave the executable folder, refused.
-void Refused(const QString& name);
+/// A file refused: by default, because its name would leave the executable folder.
+void Refused(const QString& name, const QString& reason = QString());
 /// An installer that ended (`exit` its status), could not be started (no `exit`), or was
 /// started and left running (no `exit`, `running`).
 void Installer(const QString& name, std::optional<int> exit, int64_t ms, bool running = false);

@@ -71,6 +71,11 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     const QString lz = exe + m.Z;
     if (!FileExists(sz)) continue;
     if (FileExists(lz) && FileLastWriteNs(sz) <= FileLastWriteNs(lz)) continue;
+    // A link in the share that leads out of it is no file of the share.
+    if (!LiesWithin(sz, origem)) {
+      record::Refused(m.Z, QStringLiteral("um link leva para fora do compartilhamento"));
+      continue;
+    }
 
     MarcaInstaladores(m.N);
     lbArquivo2->SetCaption(sz);

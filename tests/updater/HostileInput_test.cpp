@@ -147,3 +147,31 @@ TEST_F(EndToEndTest, SettingsListsAndShareFilesThatWouldBlockOrSwampTheRunCannot
     }
   }
 }
+
+TEST_F(EndToEndTest, ShareFilesNeverComeWithWiderRightsOrFromOutsideTheShare) {
+  const QString share = Share("segredo.dll          Um link para fora\r\n"
+                              "privada.dll          So do dono\r\n"
+                              "Programa.exe         Um programa\r\n"
+                              "dentro.dll           Um link que fica no compartilhamento\r\n");
+  WriteFile(tmp_.file("fora/senhas.txt"), "segredo");
+  QFile::setPermissions(tmp_.file("fora/senhas.txt"), QFile::ReadOwner | QFile::WriteOwner);
+  ASSERT_TRUE(QFile::link(tmp_.file("fora/senhas.txt"), share + "/SEGREDO.DLL"));
+  WriteFile(share + "/PRIVADA.DLL", "privada");
+  QFile::setPermissions(share + "/PRIVADA.DLL", QFile::ReadOwner | QFile::WriteOwner);
+  WriteFile(share + "/PROGRAMA.ZIP", Archive({{"Programa.exe", standin_}}));
+  WriteFile(share + "/biblioteca.dll", "biblioteca");
+  ASSERT_TRUE(QFile::link("biblioteca.dll", share + "/DENTRO.DLL"));
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  ASSERT_EQ(Run({}).exit_code, 0);
+
+  EXPECT_FALSE(QFile::exists(exe_ + "/SEGREDO.DLL"));
+  EXPECT_EQ(ReadFile(exe_ + "/PRIVADA.DLL"), "privada");
+  EXPECT_EQ(QFile::permissions(exe_ + "/PRIVADA.DLL"),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  EXPECT_EQ(ReadFile(exe_ + "/DENTRO.DLL"), "biblioteca");
+  EXPECT_TRUE(QFileInfo(exe_ + "/Programa.exe").isExecutable());
+  const QList<QJsonObject> record = RecordLines(exe_ + "/.kova-update.log");
+  ASSERT_EQ(EventsOf(record, "file").size(), 5);
+  EXPECT_EQ(EventsOf(record, "file")[0]["action"], "refused");
+  EXPECT_EQ(EventsOf(record, "file")[0]["name"], "SEGREDO.DLL");
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -133,6 +134,18 @@ int64_t FileSize(const QString& path) {
   struct stat st;
   if (CurrentDisk().Stat(NativePath(path), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return int64_t(st.st_size);
+}
+
+bool LiesWithin(const QString& path, const QString& folder) {
+  const auto real = [](const QString& p) {
+    char* resolved = ::realpath(NativePath(p).constData(), nullptr);
+    QByteArray result = resolved ? QByteArray(resolved) : QByteArray();
+    std::free(resolved);
+    return result;
+  };
+  const QByteArray inside = real(path), outer = real(folder);
+  if (inside.isEmpty() || outer.isEmpty()) return false;
+  return outer == "/" || inside.startsWith(outer + '/');
 }
 
 bool ReadSmallFile(const QString& path, int64_t limit, QByteArray* bytes) {
@@ -289,7 +302,10 @@ void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists,
   struct stat opened;
   if (::fstat(in, &opened) != 0) RaiseOSError(errno, from);
   if (!S_ISREG(opened.st_mode)) RaiseOSError(ENOENT, from);
-  AtomicFileWriter out(to);
+  // The copy never gets wider rights than its source, besides running a program.
+  mode_t mode = opened.st_mode & 0777;
+  if (IsExeName(NameOf(ResolvePath(to)))) mode |= (mode & 0444) >> 2;
+  AtomicFileWriter out(to, mode != 0 ? mode : S_IRUSR);
   out.SetReplaceExisting(!fail_if_exists);
   std::vector<char> buffer(256 * 1024);
   int64_t done = 0;

@@ -35,6 +35,9 @@ bool ForceDirectories(const QString& path);
 QDateTime FileLastWriteTime(const QString& path);
 /// Last write time in nanoseconds since the epoch; -1 when the file does not exist.
 int64_t FileLastWriteNs(const QString& path);
+/// True when `path`, all links followed, lies in `folder` (its links followed too) or below.
+bool LiesWithin(const QString& path, const QString& folder);
+
 /// Size in bytes of a file; -1 when the file does not exist.
 int64_t FileSize(const QString& path);
 
