@@ -3,6 +3,7 @@
 // checked, then the module's running copies are ended and everything is renamed into place
 // together, the archive last. A run that dies half-way leaves a journal that the next run
 // finishes, so the folder holds the whole old set of files or the whole new one.
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 
 #include "environment/EncerraProcesso.h"
@@ -123,8 +124,14 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
 /// A name in the executable folder for a file received but not yet in place; a run that
 /// ends before placing it leaves it to the next run's clean-up.
 QString NomeRecebido(const QString& arquivo) {
-  return environment::ExecutableFolder() + QLatin1String(platform::os::kTempPrefix) +
-         QStringLiteral("recebido-") + arquivo;
+  // A name too long to take the prefix goes by its hash.
+  const QString prefixo = QLatin1String(platform::os::kTempPrefix) + QStringLiteral("recebido-");
+  const QString nome =
+      (prefixo + arquivo).toUtf8().size() <= 255
+          ? arquivo
+          : QString::fromLatin1(
+                QCryptographicHash::hash(arquivo.toUtf8(), QCryptographicHash::Sha1).toHex());
+  return environment::ExecutableFolder() + prefixo + nome;
 }
 
 }  // namespace updater

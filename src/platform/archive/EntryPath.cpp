@@ -17,6 +17,9 @@ std::optional<QStringList> SplitEntryName(const QString& name) {
   for (const QString& step : text.split(u'/')) {
     if (step.isEmpty() || step == u".") continue;
     if (step == u"..") return std::nullopt;
+    // Line feeds, escapes and bells have no place in a file name shown to people.
+    for (const QChar c : step)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) return std::nullopt;
     steps.append(step);
   }
   return steps;

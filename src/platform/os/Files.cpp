@@ -195,10 +195,14 @@ AtomicFileWriter::AtomicFileWriter(const QString& target, mode_t mode)
     : target_(ResolvePath(target)) {
   if (mode == 0) mode = IsExeName(NameOf(target_)) ? 0755 : 0644;
   const QString folder = FolderOf(target_);
+  // The temporary name carries the target's when both fit in a file name; a long target's
+  // temporary file goes by the random part alone.
+  const qsizetype room = 255 - qsizetype(std::strlen(kTempPrefix)) - 17;
+  const QString shown = Encode(NameOf(target_)).size() <= room ? NameOf(target_) : QString();
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     const QString name =
         QStringLiteral("%1%2.%3")
-            .arg(QLatin1String(kTempPrefix), NameOf(target_))
+            .arg(QLatin1String(kTempPrefix), shown)
             .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     temp_ = Encode(folder + kPathDelim + name);
     fd_ = CurrentDisk().Open(temp_, O_WRONLY | O_CREAT | O_EXCL, 0600);

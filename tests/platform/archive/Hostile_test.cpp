@@ -4,12 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <functional>
 
 #include "ArchiveFixture.h"
 #include "platform/os/Disk.h"
+#include "platform/os/FileTransaction.h"
 
 using namespace test_support;
 using archive_test::ArchiveTest;
@@ -210,3 +212,44 @@ TEST_F(HostileTest, MutatedArchivesGiveWholeFilesOrNone) {
 }
 
 }  // namespace
+
+TEST_F(HostileTest, NamesWithControlCharactersAreRefusedAndLongOnesWrittenWhole) {
+  for (const char* name : {"linha\nnova.txt", "esc\x1b.txt", "sino\a.txt", "del\x7f.txt"}) {
+    SCOPED_TRACE(QByteArray(name).toPercentEncoding().constData());
+    QDir(Dest()).removeRecursively();
+    QFile::remove(Work("hostile.7z"));
+    WriteFile(Src(name), "controle");
+    const QString archive = PackAsGiven({name});
+    EXPECT_EQ(Unpack(archive), ARCHIVE_FAILED);
+    EXPECT_EQ(ListTree(Dest()), QStringList({"ok.txt"}));
+    QFile::remove(Src(name));
+  }
+
+  // The longest names a folder can hold: their temporary names must fit too.
+  const QString longest = QString(251, u'a') + ".txt";
+  WriteFile(Src(longest), "longo");
+  QDir(Dest()).removeRecursively();
+  QFile::remove(Work("hostile.7z"));
+  platform::os::FileTransaction staged(Dest());
+  EXPECT_EQ(Unpack(PackAsGiven({longest}), &staged), ARCHIVE_OK);
+  staged.Commit();
+  EXPECT_EQ(ReadFile(Dest(longest)), "longo");
+}
+
+TEST_F(HostileTest, OneArchiveGivesOneFilePerNameWhateverItsLetterCase) {
+  WriteFile(Src("PLUGIN.DLL"), "primeiro");
+  WriteFile(Src("plugin.dll"), "segundo");
+  const QString archive = PackAsGiven({"PLUGIN.DLL", "plugin.dll"});
+  QProcess lister;
+  lister.start("7zz", {"l", "-slt", archive});
+  ASSERT_TRUE(lister.waitForFinished(30000));
+  const QString listing = QString::fromUtf8(lister.readAllStandardOutput());
+  const bool upper_first = listing.indexOf("PLUGIN.DLL") < listing.indexOf("plugin.dll");
+  platform::os::FileTransaction staged(Dest());
+  ASSERT_EQ(Unpack(archive, &staged), ARCHIVE_OK);
+  staged.Commit();
+  QStringList files = ListTree(Dest());
+  files.removeAll("ok.txt");
+  ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+  EXPECT_EQ(ReadFile(Dest(files[0])), upper_first ? "segundo" : "primeiro");
+}
