@@ -63,7 +63,10 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   const QString ext_salvo = Text(catalogo, "EXTARQSALVO");
   // Names from the catalogue name files of the executable folder, never anything else, and
   // never the running program or the folder's bookkeeping.
-  const bool arquivo_aceito = IsPlainFileName(arquivo) && !IsReservedName(arquivo);
+  // An empty ARQUIVO names the folder itself, which is never a file: the row's stored file is
+  // then fetched at every run.
+  const bool arquivo_aceito =
+      (arquivo.isEmpty() || IsPlainFileName(arquivo)) && !IsReservedName(arquivo);
   if (!arquivo_aceito || !IsPlainFileName(nome_salvo + ext_salvo) ||
       IsReservedName(nome_salvo + ext_salvo)) {
     record::Refused(arquivo_aceito ? nome_salvo + ext_salvo : arquivo);

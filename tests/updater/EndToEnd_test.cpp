@@ -126,6 +126,20 @@ TEST_F(EndToEndTest, ShareMirrorCopiesNewerArchivesAndInstallsThem) {
   EXPECT_EQ(ReadFile(exe_ + "/contabil8.exe"), "mexido a mao");
 }
 
+TEST_F(EndToEndTest, ACatalogueRowWithoutItsFileNameIsFetchedAtEveryRun) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  AddRow("1", "", "lib", ".dll", "0", "biblioteca");
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  for (int run = 1; run <= 2; ++run) {
+    WriteFile(exe_ + "/lib.dll", "mexida");
+    EXPECT_EQ(Run({}).exit_code, 0);
+    EXPECT_EQ(ReadFile(exe_ + "/lib.dll"), "biblioteca") << run;
+  }
+  EXPECT_EQ(EventsOf(RecordLines(exe_ + "/.kova-update.log"), "file").size(), 2);
+}
+
 TEST_F(EndToEndTest, AnEmptyModuleListIsToldAndTheModuleStillOpens) {
   tmp_.write("Sist/KOVA_8/KOVA.INI",
              ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
