@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Trim.h"
 
 namespace data {
 
@@ -127,8 +128,9 @@ QString TCadCli::FiltraDB(const QString& ALIAS, const QString& TPFILTRO) {
   const int db = DB();
   if (db < 0) return QString();
   QString prefix;
-  if (!TPFILTRO.trimmed().isEmpty()) prefix = u' ' + TPFILTRO.trimmed() + u' ';
-  if (!ALIAS.trimmed().isEmpty()) prefix += ALIAS.trimmed() + u'.';
+  if (!platform::rtl::Trim(TPFILTRO).isEmpty())
+    prefix = u' ' + platform::rtl::Trim(TPFILTRO) + u' ';
+  if (!platform::rtl::Trim(ALIAS).isEmpty()) prefix += platform::rtl::Trim(ALIAS) + u'.';
   return u' ' + prefix + QStringLiteral("DB = ") + QString::number(db) + u' ';
 }
 
@@ -152,7 +154,8 @@ void TCadCli::setContextoDB(platform::db::TFDConnection* _Conexao) {
     query.SetConnection(_Conexao);
     query.SetSQL(QStringLiteral("EXECUTE PROCEDURE SET_CONTEXTO(:NOME, :VALOR)"));
     query.ParamByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("_DB"));
-    query.ParamByName(QStringLiteral("VALOR")).SetAsString(QString::number(FDB).trimmed());
+    query.ParamByName(QStringLiteral("VALOR"))
+        .SetAsString(platform::rtl::Trim(QString::number(FDB)));
     query.ExecSQL();
   } catch (...) {
     // A database without the procedure works unpartitioned on the server side.
@@ -264,7 +267,7 @@ QString TCadCli::RETORNA_PARAMETRO(const QString& MODULO, const QString& PARAMET
     FCdsConfig_KOVA->SetIndexFieldNames(QStringLiteral("MODULO;PARAMETRO"));
   }
   if (FCdsConfig_KOVA->FindKey({MODULO, PARAMETRO}))
-    result = FCdsConfig_KOVA->FieldByName(QStringLiteral("VALOR")).AsString().trimmed();
+    result = platform::rtl::Trim(FCdsConfig_KOVA->FieldByName(QStringLiteral("VALOR")).AsString());
   return result;
 }
 
@@ -324,7 +327,7 @@ QString TCadCli::PKLeiLDOInicial() {
 }
 
 QString TCadCli::ReadLock(QString& cache, const QString& column) {
-  if (Connected() && cache.trimmed().isEmpty())
+  if (Connected() && platform::rtl::Trim(cache).isEmpty())
     cache = ReadFirst(QStringLiteral("select ") + column + QStringLiteral(" FROM CADCLI ") +
                           FiltraDB(QString(), QStringLiteral("WHERE")),
                       column);

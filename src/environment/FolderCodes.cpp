@@ -1,6 +1,7 @@
 #include "environment/FolderCodes.h"
 
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Trim.h"
 
 namespace environment {
 namespace {
@@ -16,7 +17,7 @@ QString ExtensionUpper(const QString& path) {
   const qsizetype dot = path.lastIndexOf(u'.');
   const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
   if (dot < 0 || dot < slash) return {};
-  return path.mid(dot).trimmed().toUpper();
+  return platform::rtl::Trim(path.mid(dot)).toUpper();
 }
 
 // Works out the keys' fall-backs once, then answers codes.
@@ -24,9 +25,9 @@ class Resolver {
  public:
   Resolver(const QString& code, FolderSettings s, QChar wsep)
       : code_(code.toUpper()), s_(std::move(s)), w_(wsep) {
-    if (s_.Diretorio_Servidor_KALDEN.trimmed().isEmpty())
+    if (platform::rtl::Trim(s_.Diretorio_Servidor_KALDEN).isEmpty())
       s_.Diretorio_Servidor_KALDEN = s_.Diretorio_Servidor;
-    if (s_.Diretorio_Servidor_FOTOS.trimmed().isEmpty())
+    if (platform::rtl::Trim(s_.Diretorio_Servidor_FOTOS).isEmpty())
       s_.Diretorio_Servidor_FOTOS = s_.Diretorio_Servidor;
     cut_base_ = CutAtSuiteFolder(s_.Caminho_Base_Dados);
     cut_share_ = CutAtSuiteFolder(s_.Diretorio_Servidor);

@@ -8,6 +8,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Trim.h"
 
 namespace environment {
 namespace {
@@ -41,17 +42,17 @@ void SetExceptionHandlerInstaller(HandlerInstaller installer) {
 }
 
 bool IsYes(const QString& value) {
-  return value.trimmed() == u"S";
+  return platform::rtl::Trim(value) == u"S";
 }
 
 QString NomeExecutavel() {
   const QString name = QFileInfo(platform::os::ExecutablePath()).fileName().toLower();
   const qsizetype dot = name.lastIndexOf(u'.');
-  if (dot < 0) return name.trimmed();
+  if (dot < 0) return platform::rtl::Trim(name);
   const QString extension = name.mid(dot);
   QString base = name;
   base.replace(extension, QString());
-  return base.trimmed();
+  return platform::rtl::Trim(base);
 }
 
 QString VariavelAmbiente(const QString& name) {
@@ -68,7 +69,7 @@ bool EmTerminalServices() {
 }
 
 QString UserDomain() {
-  return VariavelAmbiente(QStringLiteral("USERDOMAIN")).trimmed().toUpper();
+  return platform::rtl::Trim(VariavelAmbiente(QStringLiteral("USERDOMAIN"))).toUpper();
 }
 
 bool InMakerDomains() {
@@ -77,7 +78,7 @@ bool InMakerDomains() {
 }
 
 QString DiretorioIni(const QString& file_name) {
-  if (NomeExecutavel().toLower().trimmed() != u"zant_servidor" && handler_installer)
+  if (platform::rtl::Trim(NomeExecutavel().toLower()) != u"zant_servidor" && handler_installer)
     handler_installer();
 
   const QString exe_folder = ExecutableFolder();

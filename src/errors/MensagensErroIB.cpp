@@ -1,6 +1,7 @@
 #include "errors/MensagensErroIB.h"
 
 #include "platform/os/Process.h"
+#include "platform/rtl/Trim.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 
@@ -67,7 +68,7 @@ QString CorruptionNotice() {
 
 QString SettingOr(const char* variable, const char16_t* fallback) {
   const QString value = platform::os::GetEnvironmentVariable(QLatin1String(variable));
-  return value.trimmed().isEmpty() ? QString::fromUtf16(fallback) : value;
+  return platform::rtl::Trim(value).isEmpty() ? QString::fromUtf16(fallback) : value;
 }
 
 }  // namespace

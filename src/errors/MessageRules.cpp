@@ -2,6 +2,7 @@
 
 #include "errors/TextPositions.h"
 #include "platform/db/DatabaseErrors.h"
+#include "platform/rtl/Trim.h"
 #include "platform/ui/MessageBox.h"
 
 namespace errors {
@@ -74,10 +75,10 @@ QString RangeMessage(const QString& M) {
     name = QStringLiteral("Percentual de Consumo");
   else if (name == u"PercPerda")
     name = QStringLiteral("Percentual da Perda");
-  return QStringLiteral("O Valor Informado de: <") + text::TrimBlanks(value) +
-         QStringLiteral("%> é Inválido!!  O Valor do Campo  <") + text::TrimBlanks(name) +
-         QStringLiteral(">  deve estar entre  <") + text::TrimBlanks(low) +
-         QStringLiteral(">  e  <") + text::TrimBlanks(high) + QStringLiteral("%>");
+  return QStringLiteral("O Valor Informado de: <") + platform::rtl::Trim(value) +
+         QStringLiteral("%> é Inválido!!  O Valor do Campo  <") + platform::rtl::Trim(name) +
+         QStringLiteral(">  deve estar entre  <") + platform::rtl::Trim(low) +
+         QStringLiteral(">  e  <") + platform::rtl::Trim(high) + QStringLiteral("%>");
 }
 
 Reply DatabaseChain(const QString& M, Reconnect variant) {

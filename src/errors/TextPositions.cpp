@@ -41,11 +41,4 @@ QString LowerCase(const QString& s) {
   return MapUnits(s, [](QChar c) { return c.toLower(); });
 }
 
-QString TrimBlanks(const QString& s) {
-  qsizetype first = 0, last = s.size();
-  while (first < last && s.at(first).unicode() <= 0x20) ++first;
-  while (last > first && s.at(last - 1).unicode() <= 0x20) --last;
-  return s.mid(first, last - first);
-}
-
 }  // namespace errors::text

@@ -22,7 +22,4 @@ QString CopyToEnd(const QString& s, qsizetype index);
 QString UpperCase(const QString& s);
 QString LowerCase(const QString& s);
 
-/// `s` without leading and trailing blanks and control characters (code units up to U+0020).
-QString TrimBlanks(const QString& s);
-
 }  // namespace errors::text

@@ -7,6 +7,7 @@
 #include "environment/Settings.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Trim.h"
 #include "updater/FileNames.h"
 #include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
@@ -25,13 +26,13 @@ const QString kArquivoSalvo = QStringLiteral(
     ":CODIGO");
 
 bool IsSkipped(const QString& arquivo) {
-  const QString lower = arquivo.toLower().trimmed();
+  const QString lower = platform::rtl::Trim(arquivo.toLower());
   return lower == u"ventrelo.exe" || lower == u"ventrelo.zip" || lower == u"dbxfb.dll" ||
          lower == u"dbxfb.zip";
 }
 
 QString Text(data::TFDQuery* q, const char* field) {
-  return q->FieldByName(QLatin1String(field))->AsString().trimmed();
+  return platform::rtl::Trim(q->FieldByName(QLatin1String(field))->AsString());
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   const bool compactado = ext_salvo.toLower() == u".zip";
   record::FileEvent evento(nome_salvo + ext_salvo, QStringLiteral("fetched"));
   evento.from = record::VersionOf(t);
-  if (const QString v = versao.trimmed(); !v.isEmpty() && v != u"0") evento.to = v;
+  if (const QString v = platform::rtl::Trim(versao); !v.isEmpty() && v != u"0") evento.to = v;
   QElapsedTimer clock;
   clock.start();
   QString recebido, nome_recebido;

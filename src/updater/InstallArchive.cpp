@@ -12,6 +12,7 @@
 #include "platform/os/FileTransaction.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Trim.h"
 #include "updater/FileNames.h"
 #include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
@@ -22,7 +23,7 @@ namespace {
 // Ends the module's running copies before its files are replaced; nothing is ended in
 // terminal-services mode, or for the one module that other users' sessions keep open.
 void EncerraModulo(bool terminal_services, const QString& base) {
-  const QString modulo = base.trimmed().toLower();
+  const QString modulo = platform::rtl::Trim(base).toLower();
   if (terminal_services || modulo + QStringLiteral(".exe") == u"rizareraderuri.exe") return;
   try {
     environment::EncerraProcesso(base + QStringLiteral(".exe"));
@@ -43,17 +44,16 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
   Repaint();
 
   // Only the file names are folded; the folder is used as it is.
-  const QString l = exe + arquivo.trimmed().toLower();
+  const QString l = exe + platform::rtl::Trim(arquivo).toLower();
   const QString x = QString(l).replace(QStringLiteral(".zip"), QStringLiteral(".exe"));
-  const QString bx = exe + (QStringLiteral("beta") + arquivo)
-                               .trimmed()
+  const QString bx = exe + platform::rtl::Trim(QStringLiteral("beta") + arquivo)
                                .toLower()
                                .replace(QStringLiteral(".zip"), QStringLiteral(".exe"));
   record::FileEvent evento(arquivo, QStringLiteral("unpacked"));
   QElapsedTimer clock;
   clock.start();
   try {
-    if (base.trimmed().toLower().startsWith(QStringLiteral("beta"))) {
+    if (platform::rtl::Trim(base).toLower().startsWith(QStringLiteral("beta"))) {
       // A beta module's archive is never unpacked: it and the module's program go.
       EncerraModulo(FTerminalServices, base);
       if (FileExists(l)) DeleteFile(l);

@@ -9,6 +9,7 @@
 #include "platform/os/Shell.h"
 #include "platform/os/Spawn.h"
 #include "platform/os/X11Windows.h"
+#include "platform/rtl/Trim.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/TFrmAtuModulo.h"
 
@@ -37,7 +38,7 @@ QString FolderPart(const QString& path) {
 bool CreateProcessAndWait(const QString& arquivo, const QString& parametros, int /*modo*/,
                           bool espera, int lock, int* estado) {
   QString command_line = u'"' + arquivo + u'"';
-  if (!parametros.trimmed().isEmpty()) command_line += u' ' + parametros;
+  if (!platform::rtl::Trim(parametros).isEmpty()) command_line += u' ' + parametros;
   const pid_t pid = StartCommandLine(command_line, FolderPart(arquivo), lock);
   if (pid <= 0) return false;
   if (espera) {
@@ -72,7 +73,7 @@ AberturaModulo Abre_modulo(const QString& programa, const QString& janela) {
   for (const QString& argument : platform::os::CommandLineArguments()) a += u' ' + argument;
   bool started;
   if (ShellModulo == u"WIN2000")
-    started = platform::os::ShellOpen(p, a.trimmed(), QString());
+    started = platform::os::ShellOpen(p, platform::rtl::Trim(a), QString());
   else
     started = CreateProcessSimple(u'"' + p + u'"' + a);
   return started ? AberturaModulo::Iniciado : AberturaModulo::Falhou;

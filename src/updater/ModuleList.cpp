@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/os/Files.h"
+#include "platform/rtl/Trim.h"
 #include "platform/rtl/Win1252.h"
 
 namespace updater {
@@ -27,8 +28,8 @@ QStringList CarregaListaModulos(const QString& path) {
 
 ModuleLine ParseModuleLine(const QString& line) {
   ModuleLine m;
-  m.N = line.left(21).trimmed();
-  m.D = line.mid(21, 80).trimmed();
+  m.N = platform::rtl::Trim(line.left(21));
+  m.D = platform::rtl::Trim(line.mid(21, 80));
   m.Z = m.N.toUpper().replace(QStringLiteral(".EXE"), QStringLiteral(".ZIP"));
   return m;
 }

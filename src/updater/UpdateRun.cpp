@@ -9,6 +9,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/FolderLock.h"
 #include "platform/os/Process.h"
+#include "platform/rtl/Trim.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/ModuleLaunch.h"
@@ -67,7 +68,7 @@ bool TFrmAtuModulo::CatalogoDisponivel() const {
 }
 
 void TFrmAtuModulo::MarcaInstaladores(const QString& nome_arquivo) {
-  const QString n = nome_arquivo.trimmed().toUpper();
+  const QString n = platform::rtl::Trim(nome_arquivo).toUpper();
   if (n == u"DBSETUP.EXE") FDbSetup = true;
   if (n == u"AUXLIB.EXE") FAuxlib = true;
   if (n == u"VORDESETUP.EXE") FVordeSetup = true;

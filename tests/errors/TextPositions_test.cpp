@@ -44,12 +44,6 @@ TEST(TextPositions, CaseMappingKeepsEveryPosition) {
   EXPECT_EQ(LowerCase(QStringLiteral("CANNOT LOAD")).toStdString(), "cannot load");
 }
 
-TEST(TextPositions, TrimRemovesBlanksAndControlCharacters) {
-  EXPECT_EQ(TrimBlanks(QStringLiteral(" \t\r\n 100 \n")).toStdString(), "100");
-  EXPECT_EQ(TrimBlanks(QStringLiteral("   ")).toStdString(), "");
-  EXPECT_EQ(TrimBlanks(QString::fromUtf8("\u00a0x\u00a0")).toStdString(), "\u00a0x\u00a0");
-}
-
 TEST(RangeMessage, WithoutTheExpectedPhrasesCutsWithinTheText) {
   // No "The allowed range is" and no "to": every part is cut inside the text.
   EXPECT_EQ(

@@ -53,6 +53,11 @@ TEST(ModuleList, FixedColumnsAndTheArchiveName) {
       {"curto.exe", "curto.exe", "", "CURTO.ZIP"},
       {"", "", "", ""},
       {"a.exe.exe            x", "a.exe.exe", "x", "A.ZIP.ZIP"},
+      // Blanks and control characters go, a DOS end-of-file mark included; no-break spaces
+      // are part of the name.
+      {"lib.dll\x1a", "lib.dll", "", "LIB.DLL"},
+      {"\tlib.dll             Biblioteca\x1a", "lib.dll", "Biblioteca", "LIB.DLL"},
+      {"lib.dll\u00a0             x", "lib.dll\u00a0", "x", "LIB.DLL\u00a0"},
   };
   for (const auto& c : cases) {
     const ModuleLine m = ParseModuleLine(QString::fromUtf8(c.line));
