@@ -198,6 +198,9 @@ Extraction::Copy Extraction::CopyData(os::AtomicFileWriter* writer, const QStrin
       } catch (const rtl::EOSError&) {
         outcome = Copy::kBroken;
         Worst(ARCHIVE_FAILED);
+        // Staged, the archive is taken whole or not at all: nothing more is worth unpacking
+        // (a full disk would otherwise go on decompressing to the end).
+        if (staging_) return Copy::kStop;
       }
     }
     if (r == ARCHIVE_WARN) {

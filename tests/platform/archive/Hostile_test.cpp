@@ -253,3 +253,27 @@ TEST_F(HostileTest, OneArchiveGivesOneFilePerNameWhateverItsLetterCase) {
   ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
   EXPECT_EQ(ReadFile(Dest(files[0])), upper_first ? "segundo" : "primeiro");
 }
+
+TEST_F(HostileTest, StagedUnpackingStopsAtTheFirstFailedWrite) {
+  // Much more data than room: once a write fails, nothing more is decompressed.
+  for (int i = 0; i < 8; ++i)
+    WriteFile(Src(QString("parte%1.bin").arg(i)), PseudoRandomBytes(512 * 1024, 40 + i));
+  const QString archive = Pack("grande.7z", {"-mx1"});
+  FaultyDisk disk;
+  disk.room = 300 * 1024;
+  platform::os::FileTransaction staged(Dest());
+  int result;
+  {
+    platform::os::ScopedDisk scoped(disk);
+    result = Unpack(archive, &staged);
+  }
+  EXPECT_EQ(result, ARCHIVE_FAILED);
+  int64_t total = 0, reached = 0;
+  for (const auto& e : events_) {
+    if (e.kind == 'P') total = e.arc;
+    if (e.kind == 'p') reached = std::max(reached, e.arc);
+  }
+  EXPECT_GT(total, 4 << 20);
+  EXPECT_LT(reached, 1 << 20) << "went on unpacking after the disk was full";
+  EXPECT_EQ(ListTree(Dest()), QStringList{});
+}
