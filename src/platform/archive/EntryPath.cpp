@@ -1,6 +1,9 @@
 #include "platform/archive/EntryPath.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #include "platform/os/Disk.h"
 #include "platform/os/Files.h"
@@ -20,6 +23,8 @@ std::optional<QStringList> SplitEntryName(const QString& name) {
     // Line feeds, escapes and bells have no place in a file name shown to people.
     for (const QChar c : step)
       if (c.unicode() < 0x20 || c.unicode() == 0x7F) return std::nullopt;
+    // Nor a step longer than a folder can hold.
+    if (QFile::encodeName(step).size() > NAME_MAX) return std::nullopt;
     steps.append(step);
   }
   return steps;
@@ -33,6 +38,9 @@ QString NormalEntryName(const QString& name) {
 std::optional<Placement> PlaceEntry(const QString& base, const QStringList& steps,
                                     bool folder_entry) {
   if (steps.isEmpty()) return std::nullopt;
+  // A path longer than the system takes is refused before any folder is looked at or made.
+  if (QFile::encodeName(base + os::kPathDelim + steps.join(os::kPathDelim)).size() >= PATH_MAX)
+    return std::nullopt;
   QString folder = base;
   for (qsizetype i = 0; i < steps.size(); ++i) {
     const QString path = os::ResolvePath(folder + os::kPathDelim + steps[i]);

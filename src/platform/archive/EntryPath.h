@@ -11,7 +11,8 @@ namespace platform::archive {
 
 /// Splits a stored name into its steps. Both '/' and '\' separate steps, as on the
 /// workstations the archives are made for; empty and "." steps are dropped. Empty when the
-/// name is absolute ("/x", "\\server\x", "C:\x", "C:x") or has a ".." step.
+/// name is absolute ("/x", "\\server\x", "C:\x", "C:x"), has a ".." step, a control
+/// character, or a step longer than a file name can be.
 std::optional<QStringList> SplitEntryName(const QString& name);
 
 /// The stored name with its steps joined by '/' (for comparing with a list of wanted names,
@@ -29,7 +30,8 @@ struct Placement {
 /// a real folder when it exists: a symbolic link or a file there makes the result empty, so
 /// nothing can land outside `base`. The last step is the entry itself: for a file entry
 /// whatever stands there is replaced by a rename, never written through; for a folder entry
-/// (`folder_entry`) it must be a real folder too.
+/// (`folder_entry`) it must be a real folder too. A path longer than the system takes is
+/// refused before anything is looked at.
 std::optional<Placement> PlaceEntry(const QString& base, const QStringList& steps,
                                     bool folder_entry);
 

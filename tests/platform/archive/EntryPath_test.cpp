@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "support/SevenZipTool.h"
 #include "support/TempDir.h"
@@ -73,6 +74,13 @@ TEST(EntryPath, PlacesBelowExistingFoldersIgnoringCaseAndRefusesLinks) {
   place = PlaceEntry(base, {"FILE-LINK"}, false);
   ASSERT_TRUE(place);
   EXPECT_EQ(place->path, base + "/file-link");
+
+  // Past the system's limits: refused before anything is made.
+  EXPECT_FALSE(SplitEntryName(QString(256, u'n')));
+  EXPECT_TRUE(SplitEntryName(QString(255, u'n')));
+  const QStringList deep(2100, "d");
+  EXPECT_FALSE(PlaceEntry(base, deep, false));
+  EXPECT_FALSE(QFileInfo::exists(base + "/d"));
 
   EXPECT_FALSE(PlaceEntry(base, {"link", "evil.txt"}, false));
   EXPECT_FALSE(PlaceEntry(base, {"LINK", "evil.txt"}, false));
