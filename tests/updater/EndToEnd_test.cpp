@@ -1,7 +1,9 @@
 // Whole runs of the real updater, started as a user starts it, on scratch installations fed
 // by a real update database (TABEXE.FDB with real 7z archives) or by a shared folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -278,4 +280,87 @@ TEST_F(EndToEndTest, ABrokenArchiveInTheShareEndsNoModuleAndChangesNothingOnAnyS
   }
   module.kill();
   module.waitForFinished();
+}
+
+TEST_F(EndToEndTest, AStoredArchiveWhoseProgramWasDeletedByHandIsFetchedAndUnpackedAgain) {
+  tmp_.write("Sist/KOVA_8/KOVA.INI",
+             ("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("dados/") + "\n").toUtf8());
+  CreateCatalogue();
+  // No version to compare: only the missing program can tell that the row is needed.
+  AddRow("1", "Guia.exe", "Guia", ".zip", "0",
+         Archive({{"Guia.exe", MakePeWithVersion(3, 0, 0, 1)}, {"guia.dat", "dados do guia"}}));
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+  ASSERT_EQ(Run({}).exit_code, 0);
+  const QMap<QString, QByteArray> installed = Snapshot(exe_);
+  ASSERT_EQ(installed["Guia.exe"], MakePeWithVersion(3, 0, 0, 1));
+
+  QFile::remove(exe_ + "/Guia.exe");
+  WriteFile(exe_ + "/guia.dat", "mexido a mao");
+  const ProgramResult again = Run({});
+  EXPECT_EQ(again.exit_code, 0) << again.err.constData();
+  EXPECT_EQ(Snapshot(exe_), installed);
+}
+
+TEST_F(EndToEndTest, ShareMirrorFromCamexeByTimeEveryArchiveKindAndPastAFailedCopy) {
+  const QString share = tmp_.file("dados"), camexe = tmp_.file("camexe");
+  tmp_.write(
+      "Sist/KOVA_8/KOVA.INI",
+      ("[KOVA]\nCaminho_Base_Dados=" + share + "/\n[COFIG]\nCAMEXE=" + camexe + "/\n").toUtf8());
+  WriteFile(share + "/KALDEN/MODULOS.DAT",
+            "Falha.exe            A copia falha\r\n"
+            "Velho.exe            A copia local e mais velha\r\n"
+            "Novo.exe             A copia local e mais nova\r\n"
+            "Pacote.7z            Um arquivo 7z\r\n"
+            "Outro.rar            Um arquivo rar\r\n");
+  const auto set_age = [](const QString& path, int seconds) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds),
+                              QFileDevice::FileModificationTime));
+  };
+  const struct {
+    const char* archive;
+    const char* program;
+    int share_age, local_age;  // seconds; -1: no file
+    bool replaced;
+  } cases[] = {{"VELHO.ZIP", "Velho.exe", 60, 3600, true},
+               {"NOVO.ZIP", "Novo.exe", 3600, 60, false},
+               {"PACOTE.7Z", "pacote.dat", 60, -1, true},
+               {"OUTRO.RAR", "outro.dat", 60, -1, true}};
+  for (const auto& c : cases) {
+    WriteFile(camexe + "/" + c.archive,
+              Archive({{c.program, QByteArray(QByteArray("da rede: ") + c.program)}}));
+    set_age(camexe + "/" + c.archive, c.share_age);
+    // The copy in the default shared folder is never looked at.
+    WriteFile(share + "/" + c.archive, Archive({{c.program, "pasta errada"}}));
+    if (c.local_age < 0) continue;
+    WriteFile(exe_ + "/" + c.archive, "arquivo local");
+    set_age(exe_ + "/" + c.archive, c.local_age);
+    WriteFile(exe_ + "/" + c.program, "programa local");
+  }
+  // A share file that cannot be read, its local copies older.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(camexe + "/FALHA.ZIP").constData(), 0600), 0);
+  WriteFile(exe_ + "/FALHA.ZIP", "arquivo local");
+  set_age(exe_ + "/FALHA.ZIP", 3600);
+  WriteFile(exe_ + "/Falha.exe", "programa local");
+  InstallProgram(StandInProgram(), exe_, "KOVA8.exe");
+
+  const ProgramResult run = Run({});
+  EXPECT_EQ(run.exit_code, 0) << run.err.constData();
+  EXPECT_TRUE(run.MessageBoxes().isEmpty()) << run.err.constData();
+  EXPECT_EQ(Started(), QStringList{"KOVA8.exe "});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    EXPECT_EQ(ReadFile(exe_ + "/" + c.archive),
+              c.replaced ? ReadFile(camexe + "/" + c.archive) : "arquivo local");
+    EXPECT_EQ(ReadFile(exe_ + "/" + c.program),
+              c.replaced ? QByteArray(QByteArray("da rede: ") + c.program) : "programa local");
+  }
+  // The failed copy leaves the local files as they were, and says why.
+  EXPECT_EQ(ReadFile(exe_ + "/FALHA.ZIP"), "arquivo local");
+  EXPECT_EQ(ReadFile(exe_ + "/Falha.exe"), "programa local");
+  QStringList falha;
+  for (const QJsonObject& e : EventsOf(RecordLines(exe_ + "/.kova-update.log"), "file"))
+    if (e["name"].toString() == "FALHA.ZIP") falha << e["action"].toString();
+  EXPECT_EQ(falha, QStringList{"failed"});
 }

@@ -41,10 +41,11 @@ TEST_F(EndToEndTest, AProgramFileReplacedDuringTheRunLeavesTheRunInItsOwnFolder)
   updater.setWorkingDirectory(elsewhere);
   updater.start(exe_ + "/Ventrelo", {});
   ASSERT_TRUE(updater.waitForStarted());
-  // Replaced while it waits for its timer, as a new version would be put in place.
+  // Replaced while it starts or waits for its timer, as a new version would be put in place:
+  // the running program's file is gone, another one has its name.
   QDir().mkpath(tmp_.file("nova"));
   ASSERT_FALSE(InstallProgram(UpdaterProgram(), tmp_.file("nova"), "Ventrelo").isEmpty());
-  ASSERT_TRUE(QFile::rename(exe_ + "/Ventrelo", tmp_.file("velha")));
+  ASSERT_TRUE(QFile::remove(exe_ + "/Ventrelo"));
   ASSERT_TRUE(QFile::rename(tmp_.file("nova/Ventrelo"), exe_ + "/Ventrelo"));
   ASSERT_TRUE(updater.waitForFinished(30000));
   EXPECT_EQ(updater.exitCode(), 0) << updater.readAllStandardError().constData();

@@ -98,3 +98,68 @@ TEST_F(InstallArchiveTest, AFullDiskWhileStagingEndsNothingAndChangesNothingThen
   EXPECT_EQ(form.ProgressBar->PartsComplete(), 0);
   form.DoDestroy();
 }
+
+namespace {
+
+// The window with the terminal-services flag that a run would have taken from KOVA.INI.
+class TerminalServicesWindow : public updater::TFrmAtuModulo {
+ public:
+  using TFrmAtuModulo::TFrmAtuModulo;
+  void SetTerminalServices(bool on) { FTerminalServices = on; }
+};
+
+class EndingModulesTest : public ScratchProgramTest {};
+
+}  // namespace
+
+TEST_F(EndingModulesTest, WhichRunningModulesAnInstallationEndsAndWhichArchivesItUnpacks) {
+  // Module names no other test runs: installing ends every running copy of the name.
+  const struct {
+    const char* base;  // runs from the folder as <base>.exe; its archive is <base>.zip
+    bool terminal_services;
+    bool ended;
+    bool unpacked;  // else the archive and the program are removed, nothing unpacked
+  } cases[] = {
+      {"Ficha", false, true, true},
+      {"Sessao", true, false, true},           // other users' sessions run it
+      {"RizaRerAderuri", false, false, true},  // kept open for other sessions
+      {"betaRelatorio", false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    const QString base = c.base;
+    InstallProgram(StandInProgram(), tmp_.path(), base + ".exe");
+    tmp_.write(base + ".zip", "arquivo instalado antes");
+    QProcess module;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("STANDIN_SLEEP_MS", "60000");
+    module.setProcessEnvironment(env);
+    module.start(tmp_.file(base + ".exe"), {});
+    ASSERT_TRUE(module.waitForStarted());
+
+    const QString work = tmp_.file("arquivar");
+    WriteFile(work + "/" + base + ".txt", "so a descompactacao traz");
+    ASSERT_TRUE(Run7zz(work, {"a", "-bd", "novo.7z", base + ".txt"}));
+    const QString received = tmp_.file(".kova-tmp-recebido-" + base + ".zip");
+    ASSERT_TRUE(QFile::rename(work + "/novo.7z", received));
+    QDir(work).removeRecursively();
+
+    TerminalServicesWindow form(nullptr);
+    form.DoCreate();
+    form.SetTerminalServices(c.terminal_services);
+    form.InstalaCompactado(base + ".zip", base, received);
+    if (c.ended) {
+      EXPECT_TRUE(WaitForProcessEnd(pid_t(module.processId()))) << "not ended";
+    } else {
+      QThread::msleep(200);
+      EXPECT_TRUE(ProcessAlive(pid_t(module.processId()))) << "ended";
+    }
+    EXPECT_EQ(QFile::exists(tmp_.file(base + ".txt")), c.unpacked);
+    EXPECT_EQ(QFile::exists(tmp_.file(base + ".zip")), c.unpacked);
+    EXPECT_EQ(QFile::exists(tmp_.file(base + ".exe")), c.unpacked);
+    EXPECT_FALSE(QFile::exists(received));
+    form.DoDestroy();
+    module.kill();
+    module.waitForFinished();
+  }
+}

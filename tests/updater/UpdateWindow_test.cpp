@@ -7,9 +7,11 @@
 #include <QWidget>
 
 #include "platform/os/Process.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchProgramTest.h"
+#include "support/StandIns.h"
 #include "support/TempDir.h"
 #include "updater/TFrmAtuModulo.h"
 
@@ -33,6 +35,17 @@ void WaitUntil(const std::function<bool()>& done, int limit_ms) {
   QTimer::singleShot(limit_ms, &loop, &QEventLoop::quit);
   loop.exec();
 }
+
+// The window with a source phase that only counts how often the run reached it.
+class CountingWindow : public TFrmAtuModulo {
+ public:
+  using TFrmAtuModulo::TFrmAtuModulo;
+  int runs = 0;
+
+ protected:
+  void AtualizaPeloCatalogo() override { ++runs; }
+  void AtualizaPeloCompartilhamento() override { ++runs; }
+};
 
 }  // namespace
 
@@ -99,11 +112,18 @@ TEST_F(UpdateWindowTest, NoSettingsFileLeavesTheLaunchSettingEmpty) {
 }
 
 TEST_F(UpdateWindowTest, TimerStartsTheRunOnceAndTheRunClosesTheWindow) {
-  TFrmAtuModulo form(nullptr);
+  // A run that ends normally: a failing run turns the timer off on its way out as well.
+  ScopedEnv no_display("DISPLAY", QString());  // no other test's module window is found
+  platform::ui::Application().SetExitCode(0);
+  CountingWindow form(nullptr);
   form.DoCreate();
+  form.Timer1->SetInterval(50);  // the designed two seconds are checked above
   form.Show();
   WaitUntil([&] { return !form.Visible(); }, 10000);
   EXPECT_FALSE(form.Visible());
+  WaitUntil([] { return false; }, 600);  // a dozen more intervals
+  EXPECT_EQ(form.runs, 1);
+  EXPECT_EQ(platform::ui::Application().ExitCode(), 0);
   EXPECT_FALSE(form.Timer1->Enabled());
 }
 
