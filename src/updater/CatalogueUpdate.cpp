@@ -66,10 +66,8 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
   // never the running program or the folder's bookkeeping.
   // An empty ARQUIVO names the folder itself, which is never a file: the row's stored file is
   // then fetched at every run.
-  const bool arquivo_aceito =
-      (arquivo.isEmpty() || IsPlainFileName(arquivo)) && !IsReservedName(arquivo);
-  if (!arquivo_aceito || !IsPlainFileName(nome_salvo + ext_salvo) ||
-      IsReservedName(nome_salvo + ext_salvo)) {
+  const bool arquivo_aceito = arquivo.isEmpty() || IsNameForTheFolder(arquivo);
+  if (!arquivo_aceito || !IsNameForTheFolder(nome_salvo + ext_salvo)) {
     record::Refused(arquivo_aceito ? nome_salvo + ext_salvo : arquivo);
     return;
   }
@@ -107,7 +105,7 @@ void TFrmAtuModulo::AtualizaItemCatalogo() {
     } else {
       nome_recebido = Text(blob, "NOMEARQSALVO") + Text(blob, "EXTARQSALVO");
       const platform::db::TField* arquivo_salvo = blob->FieldByName(QStringLiteral("ARQUIVOSALVO"));
-      if (!IsPlainFileName(nome_recebido) || IsReservedName(nome_recebido)) {
+      if (!IsNameForTheFolder(nome_recebido)) {
         refused = true;
         record::Refused(nome_recebido);
       } else if (arquivo_salvo->IsNull()) {

@@ -18,6 +18,10 @@ bool IsReservedName(const QString& name) {
          name.compare(own, Qt::CaseInsensitive) == 0;
 }
 
+bool IsNameForTheFolder(const QString& name) {
+  return IsPlainFileName(name) && !IsReservedName(name);
+}
+
 bool IsReservedPath(const QString& path) {
   const qsizetype cut = path.lastIndexOf(platform::os::kPathDelim) + 1;
   return path.left(cut) == environment::ExecutableFolder() && IsReservedName(path.mid(cut));

@@ -16,6 +16,10 @@ bool IsPlainFileName(const QString& name);
 /// be overwritten.
 bool IsReservedName(const QString& name);
 
+/// True for a name from outside that may name a file of the executable folder: a plain file
+/// name that is not reserved.
+bool IsNameForTheFolder(const QString& name);
+
 /// True for a path of such a name directly in the executable folder.
 bool IsReservedPath(const QString& path);
 

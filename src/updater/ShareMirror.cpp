@@ -61,8 +61,7 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     if (IsSkipped(m.N)) continue;
     // A name that would reach outside the executable folder, or replace the running program
     // or the folder's bookkeeping, is not a module of ours.
-    if (!IsPlainFileName(m.Z) || IsReservedName(m.Z) ||
-        (!m.N.isEmpty() && (!IsPlainFileName(m.N) || IsReservedName(m.N)))) {
+    if (!IsNameForTheFolder(m.Z) || (!m.N.isEmpty() && !IsNameForTheFolder(m.N))) {
       record::Refused(m.N.isEmpty() ? m.Z : m.N);
       continue;
     }

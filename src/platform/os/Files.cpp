@@ -57,6 +57,23 @@ QString NameOf(const QString& path) {
   return path.mid(path.lastIndexOf(kPathDelim) + 1);
 }
 
+// Opens a file for reading without ever waiting on what is under the name; -1 with errno set
+// when it cannot be opened or is no regular file (ENOENT, as a missing one).
+int OpenRegularFile(const QByteArray& native, struct stat* st) {
+  const int fd = CurrentDisk().Open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st->st_mode)) {
+    error = ENOENT;
+  }
+  if (error == 0) return fd;
+  CurrentDisk().Close(fd);
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 [[noreturn]] void RaiseOSError(int error, const QString& what) {
@@ -150,27 +167,21 @@ bool LiesWithin(const QString& path, const QString& folder) {
 
 bool ReadSmallFile(const QString& path, int64_t limit, QByteArray* bytes) {
   bytes->clear();
-  const int fd = CurrentDisk().Open(NativePath(path), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
+  const int fd = OpenRegularFile(NativePath(path), &st);
+  if (fd < 0) return false;
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = ENOENT;
-  } else {
-    char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t n = CurrentDisk().Read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = errno;
-      if (n <= 0) break;
-      if (bytes->size() + n > limit) {
-        error = EFBIG;
-        break;
-      }
-      bytes->append(buffer, int(n));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = CurrentDisk().Read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    if (bytes->size() + n > limit) {
+      error = EFBIG;
+      break;
     }
+    bytes->append(buffer, int(n));
   }
   CurrentDisk().Close(fd);
   if (error != 0) {
@@ -295,19 +306,15 @@ void CopyFileAtomic(const QString& from, const QString& to, bool fail_if_exists,
                     const TransferProgress& progress) {
   const QByteArray source = NativePath(from);
   // Never waiting on what is under the name: only a regular file is copied.
-  const int in = CurrentDisk().Open(source, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  const int in = OpenRegularFile(source, &st);
   if (in < 0) RaiseOSError(errno, from);
   struct Closer {
     int fd;
     ~Closer() { CurrentDisk().Close(fd); }
   } closer{in};
-  struct stat st;
-  if (CurrentDisk().Stat(source, &st) != 0) RaiseOSError(errno, from);
-  struct stat opened;
-  if (::fstat(in, &opened) != 0) RaiseOSError(errno, from);
-  if (!S_ISREG(opened.st_mode)) RaiseOSError(ENOENT, from);
   // The copy never gets wider rights than its source, besides running a program.
-  mode_t mode = opened.st_mode & 0777;
+  mode_t mode = st.st_mode & 0777;
   if (IsExeName(NameOf(ResolvePath(to)))) mode |= (mode & 0444) >> 2;
   AtomicFileWriter out(to, mode != 0 ? mode : S_IRUSR);
   out.SetReplaceExisting(!fail_if_exists);
