@@ -11,6 +11,7 @@
 #include "platform/os/Disk.h"
 #include "platform/os/FileTransaction.h"
 #include "platform/os/Files.h"
+#include "platform/os/FolderNames.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Trim.h"
 #include "updater/FileNames.h"
@@ -63,6 +64,8 @@ void TFrmAtuModulo::InstalaCompactado(const QString& arquivo, const QString& bas
     } else {
       evento.from = record::VersionOf(x);
       evento.bytes = FileSize(a);
+      // The update lock is held: the folders written are read once, not once per file.
+      KeepFolderNames names;
       FileTransaction install(exe);
 
       // 1. Stage: every file of the archive is unpacked beside its target, flushed and

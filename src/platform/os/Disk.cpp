@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/os/FolderNames.h"
+
 namespace platform::os {
 namespace {
 Disk real_disk;
@@ -13,7 +15,9 @@ Disk* current_disk = &real_disk;
 Disk::~Disk() = default;
 
 int Disk::Open(const QByteArray& path, int flags, mode_t mode) {
-  return ::open(path.constData(), flags | O_CLOEXEC, mode);
+  const int fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+  if (fd >= 0 && (flags & O_CREAT)) NoteFolderChange(path, true);
+  return fd;
 }
 ssize_t Disk::Read(int fd, void* buffer, size_t size) {
   return ::read(fd, buffer, size);
@@ -31,16 +35,32 @@ int Disk::Close(int fd) {
   return ::close(fd);
 }
 int Disk::Rename(const QByteArray& from, const QByteArray& to) {
-  return ::rename(from.constData(), to.constData());
+  const int result = ::rename(from.constData(), to.constData());
+  if (result == 0) {
+    NoteFolderChange(from, false);
+    NoteFolderChange(to, true);
+  }
+  return result;
 }
 int Disk::Link(const QByteArray& from, const QByteArray& to) {
-  return ::link(from.constData(), to.constData());
+  const int result = ::link(from.constData(), to.constData());
+  if (result == 0) NoteFolderChange(to, true);
+  return result;
 }
 int Disk::Unlink(const QByteArray& path) {
-  return ::unlink(path.constData());
+  const int result = ::unlink(path.constData());
+  if (result == 0) NoteFolderChange(path, false);
+  return result;
+}
+int Disk::Rmdir(const QByteArray& path) {
+  const int result = ::rmdir(path.constData());
+  if (result == 0) NoteFolderChange(path, false);
+  return result;
 }
 int Disk::Mkdir(const QByteArray& path, mode_t mode) {
-  return ::mkdir(path.constData(), mode);
+  const int result = ::mkdir(path.constData(), mode);
+  if (result == 0) NoteFolderChange(path, true);
+  return result;
 }
 int Disk::Stat(const QByteArray& path, struct stat* st) {
   return ::stat(path.constData(), st);

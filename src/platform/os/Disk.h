@@ -11,8 +11,9 @@
 namespace platform::os {
 
 /// Thin virtual layer over the POSIX calls, same arguments and results: -1 with errno set
-/// on failure. Paths are native, already encoded. The default object calls the kernel.
-/// Threading: stateless; safe from any thread.
+/// on failure. Paths are native, already encoded. The default object calls the kernel and
+/// tells the folder names it keeps (FolderNames.h) of what it made or removed.
+/// Threading: safe from any thread.
 class Disk {
  public:
   virtual ~Disk();
@@ -25,6 +26,7 @@ class Disk {
   virtual int Rename(const QByteArray& from, const QByteArray& to);
   virtual int Link(const QByteArray& from, const QByteArray& to);
   virtual int Unlink(const QByteArray& path);
+  virtual int Rmdir(const QByteArray& path);
   virtual int Mkdir(const QByteArray& path, mode_t mode);
   virtual int Stat(const QByteArray& path, struct stat* st);
   virtual int Lstat(const QByteArray& path, struct stat* st);

@@ -156,7 +156,7 @@ void FileTransaction::Discard() {
   moves_.clear();
   // Only the folders that are empty again go; rmdir refuses the others.
   for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder)
-    ::rmdir(folder->constData());
+    CurrentDisk().Rmdir(*folder);
   made_folders_.clear();
   if (has_record_) CurrentDisk().Unlink(native_root_ + '/' + kJournalName);
   has_record_ = false;

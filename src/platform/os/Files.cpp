@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/Disk.h"
+#include "platform/os/FolderNames.h"
 #include "platform/rtl/Exception.h"
 
 namespace platform::os {
@@ -25,20 +26,6 @@ QByteArray Encode(const QString& path) {
 bool EntryExists(const QByteArray& path) {
   struct stat st;
   return CurrentDisk().Lstat(path, &st) == 0;
-}
-
-// The entry of `folder` equal to `name` ignoring case, first in name order; empty if none.
-QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
-  DIR* dir = ::opendir(Encode(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-  if (!dir) return {};
-  QString best;
-  while (dirent* e = ::readdir(dir)) {
-    const QString entry = QFile::decodeName(e->d_name);
-    if (entry.compare(name, Qt::CaseInsensitive) == 0 && (best.isEmpty() || entry < best))
-      best = entry;
-  }
-  ::closedir(dir);
-  return best;
 }
 
 mode_t CurrentUmask() {
@@ -82,7 +69,7 @@ int OpenRegularFile(const QByteArray& native, struct stat* st) {
 }
 
 QString ResolvePath(const QString& path) {
-  if (path.isEmpty() || EntryExists(Encode(path))) return path;
+  if (path.isEmpty()) return path;
   const QStringList parts = path.split(kPathDelim);
   QString resolved;
   for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -93,16 +80,19 @@ QString ResolvePath(const QString& path) {
       resolved += part;
       continue;
     }
-    const QString exact = resolved + part;
-    if (EntryExists(Encode(exact))) {
-      resolved = exact;
-      continue;
-    }
+    // Whichever spelling asks, a name gets the same entry: the first that matches.
     const QString match = FindEntryIgnoringCase(
         i == 0 ? QString() : (prefix.isEmpty() ? QStringLiteral("/") : prefix), part);
     resolved += match.isEmpty() ? part : match;
   }
   return resolved;
+}
+
+QString ResolveName(const QString& folder, const QString& name) {
+  const QString match = name.isEmpty() || name == u"." || name == u".."
+                            ? QString()
+                            : FindEntryIgnoringCase(folder.isEmpty() ? QStringLiteral("/") : folder, name);
+  return folder + kPathDelim + (match.isEmpty() ? name : match);
 }
 
 QByteArray NativePath(const QString& path) {

@@ -14,11 +14,15 @@ namespace platform::os {
 /// The native separator of this workstation.
 inline constexpr char16_t kPathDelim = u'/';
 
-/// Resolves a path against the disk ignoring letter case: each component that does not
-/// exist as written is replaced by the folder's entry that equals it ignoring case (the
-/// first one in name order when several do). Components with no match stay as written,
-/// so the result names the file to create when nothing matches.
+/// Resolves a path against the disk ignoring letter case: each component is replaced by the
+/// folder's entry that equals it ignoring case, the first in byte order when several do, even
+/// when one is spelt as asked; so every spelling of a name reaches the same file. Components
+/// with no match stay as written, so the result names the file to create when nothing matches.
 QString ResolvePath(const QString& path);
+
+/// ResolvePath of `folder` + "/" + `name` for a `folder` that is already resolved: only the
+/// name is looked up.
+QString ResolveName(const QString& folder, const QString& name);
 
 /// Encoded native path of ResolvePath(path), ready for Disk calls.
 QByteArray NativePath(const QString& path);

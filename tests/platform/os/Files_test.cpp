@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/Disk.h"
+#include "platform/os/IniFile.h"
 #include "platform/rtl/Exception.h"
 #include "support/FaultyDisk.h"
 #include "support/TempDir.h"
@@ -47,6 +48,24 @@ TEST(Files, NamesResolveIgnoringCaseAndNewFilesKeepTheGivenName) {
   EXPECT_EQ(QDir(tmp.file("Pasta")).entryList(QDir::Files), QStringList{"MODULO8.EXE"});
   EXPECT_EQ(tmp.read("Pasta/MODULO8.EXE"), "novo");
   EXPECT_TRUE(QFileInfo(tmp.file("Pasta/MODULO8.EXE")).isExecutable());
+}
+
+TEST(Files, EverySpellingOfANameReachesTheSameEntryEvenWhenOneIsSpeltAsAsked) {
+  TempDir tmp;
+  tmp.write("KOVA.INI", "[KOVA]\nAno=2020\n");
+  tmp.write("kova.ini", "[KOVA]\nAno=1999\n");
+  tmp.write("pasta/a.txt", "minúscula");
+  tmp.write("Pasta/a.txt", "maiúscula");
+  // The first in byte order wins: upper-case letters sort before lower-case ones.
+  const struct {
+    const char* asked;
+    const char* resolved;
+  } cases[] = {{"KOVA.INI", "KOVA.INI"}, {"kova.ini", "KOVA.INI"}, {"Kova.ini", "KOVA.INI"},
+               {"pasta/a.txt", "Pasta/a.txt"}, {"PASTA/A.TXT", "Pasta/a.txt"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ResolvePath(tmp.file(c.asked)), tmp.file(c.resolved)) << c.asked;
+  EXPECT_EQ(TIniFile(tmp.file("kova.ini")).ReadString("KOVA", "Ano", ""), "2020");
+  EXPECT_EQ(TIniFile(tmp.file("KOVA.INI")).ReadString("KOVA", "Ano", ""), "2020");
 }
 
 TEST(Files, AFailedWriteOrRenameLeavesTheOldFileAndNoTemporary) {
