@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Lays out a demo installation in a temporary folder and runs the updater there: an empty
 # executable folder with the program and a KOVA.INI, and an update database (TABEXE.FDB) whose
-# catalogue holds a few modules, some packed in 7z archives. The updater fetches and unpacks
-# them (with its window under an X server when there is one, headless otherwise), then starts
+# catalogue holds a few modules, some packed in 7z archives, published with kova-catalogo. The
+# updater fetches and unpacks them (with its window under an X server when there is one, headless otherwise), then starts
 # the demo main module with its own arguments. Prints what happened and what changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +10,7 @@ build=${BUILD_DIR:-$root/build}
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target Ventrelo kova_standin kova_demo_catalogue
+cmake --build "$build" -j"$(nproc)" --target Ventrelo kova-catalogo kova_standin kova_demo_catalogue
 
 tools="$build/tests/support/helpers"
 demo=$(mktemp -d /tmp/kova-demo-XXXXXX)
@@ -27,20 +27,25 @@ Caminho_Base_Dados=$dados/
 TERMINAL_SERVICES=N
 INI
 
-# The catalogue: the main module (a stand-in that notes how it was started), a module and a
-# library packed in 7z archives, and a plain library.
+# The catalogue: the main module (a stand-in that notes how it was started, without a version
+# resource), two module programs packed in 7z archives by the tool, and a plain library.
+# kova_demo_catalogue --pe writes a program file that carries the version given.
+catalogo="$build/src/catalogo/kova-catalogo"
+db="$dados/KALDEN/TABEXE.FDB"
 cp "$tools/kova_standin" "$work/KOVA8.exe"
 "$tools/kova_demo_catalogue" --pe 8.1.0.5 "$work/Contabil8.exe"
 "$tools/kova_demo_catalogue" --pe 8.2.0.1 "$work/Compras8.exe"
-head -c 3000000 /dev/urandom > "$work/Relatorios.dat"
-(cd "$work" && 7zz a -bd -bso0 Contabil8.7z Contabil8.exe Relatorios.dat && mv Contabil8.7z Contabil8.zip)
-(cd "$work" && 7zz a -bd -bso0 Compras8.7z Compras8.exe && mv Compras8.7z Compras8.zip)
+# A few megabytes after the program's headers, so the unpacking shows on the progress bar.
+head -c 3000000 /dev/urandom >> "$work/Contabil8.exe"
 echo "biblioteca de demonstração" > "$work/kovalib.dll"
-"$tools/kova_demo_catalogue" "$dados/KALDEN/TABEXE.FDB" \
-  "1|KOVA8.exe|Módulo Principal|KOVA8|.exe|0|$work/KOVA8.exe" \
-  "2|Contabil8.exe|Contabilidade Pública|Contabil8|.zip|8105|$work/Contabil8.zip" \
-  "3|Compras8.exe|Compras e Licitações|Compras8|.zip|8201|$work/Compras8.zip" \
-  "4|kovalib.dll|Biblioteca comum|kovalib|.dll|0|$work/kovalib.dll"
+"$catalogo" criar "$db"
+"$catalogo" publicar "$db" "$work/KOVA8.exe" --versao 0 --descricao "Módulo Principal"
+"$catalogo" publicar "$db" "$work/Contabil8.exe" --compactar --descricao "Contabilidade Pública"
+"$catalogo" publicar "$db" "$work/Compras8.exe" --compactar --descricao "Compras e Licitações"
+"$catalogo" publicar "$db" "$work/kovalib.dll" --descricao "Biblioteca comum"
+"$catalogo" verificar "$db"
+echo "What a run in the executable folder will do (kova-catalogo plano):"
+"$catalogo" plano "$exe" | sed 's/^/  /'
 
 echo "Demo installation: $demo"
 echo "  executable folder: $exe"
@@ -74,5 +79,7 @@ if [ -s "$demo/modulo.log" ]; then sed 's/^/  /' "$demo/modulo.log"; else echo "
 
 echo "Second run (nothing to update, the module is started again):"
 run
-[ "$(listing)" = "$after" ] && echo "  the executable folder did not change"
+# The run's record grows at every run; every other file stays as it was.
+[ "$(listing | grep -v '^\.kova-update\.log')" = "$(echo "$after" | grep -v '^\.kova-update\.log')" ] &&
+  echo "  the executable folder did not change (but for the run's record)"
 exit 0

@@ -11,25 +11,15 @@
 #include "updater/FileNames.h"
 #include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
-#include "updater/Versions.h"
+#include "updater/UpdatePlan.h"
 
 namespace updater {
 
 namespace {
 
-const QString kCatalogo = QStringLiteral(
-    "SELECT CODIGO, ARQUIVO, DESCRICAO, NOMEARQSALVO, EXTARQSALVO, COALESCE(VERSAO, '0') AS "
-    "VERSAO FROM ATUALIZACAO WHERE (TRIM(LOWER(COALESCE(ARQUIVO, ''))) NOT LIKE 'beta%') "
-    "ORDER BY ARQUIVO");
 const QString kArquivoSalvo = QStringLiteral(
     "SELECT CODIGO, ARQUIVOSALVO, NOMEARQSALVO, EXTARQSALVO FROM ATUALIZACAO WHERE CODIGO = "
     ":CODIGO");
-
-bool IsSkipped(const QString& arquivo) {
-  const QString lower = platform::rtl::Trim(arquivo.toLower());
-  return lower == u"ventrelo.exe" || lower == u"ventrelo.zip" || lower == u"dbxfb.dll" ||
-         lower == u"dbxfb.zip";
-}
 
 QString Text(data::TFDQuery* q, const char* field) {
   return platform::rtl::Trim(q->FieldByName(QLatin1String(field))->AsString());
@@ -40,7 +30,7 @@ QString Text(data::TFDQuery* q, const char* field) {
 void TFrmAtuModulo::AtualizaPeloCatalogo() {
   data::TFDQuery* catalogo = data::dm->sqlTabEXE;
   catalogo->Close();
-  catalogo->SetSQL(kCatalogo);
+  catalogo->SetSQL(kConsultaCatalogo);
   catalogo->Open();
   if (catalogo->RecordCount() > 0) {
     catalogo->First();
@@ -55,29 +45,25 @@ void TFrmAtuModulo::AtualizaPeloCatalogo() {
 void TFrmAtuModulo::AtualizaItemCatalogo() {
   using namespace platform::os;
   data::TFDQuery* catalogo = data::dm->sqlTabEXE;
-  const QString arquivo = Text(catalogo, "ARQUIVO");
-  if (IsSkipped(arquivo)) return;
+  LinhaCatalogo linha;
+  linha.arquivo = Text(catalogo, "ARQUIVO");
+  linha.nome_salvo = Text(catalogo, "NOMEARQSALVO");
+  linha.ext_salvo = Text(catalogo, "EXTARQSALVO");
+  linha.versao = catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString();
+  const Decisao decisao = DecideLinhaCatalogo(linha, environment::ExecutableFolder());
+  if (decisao.acao == Acao::Ignorar) return;
   lbArquivo->SetCaption(Text(catalogo, "DESCRICAO"));
   Repaint();
+  if (decisao.acao == Acao::Recusar) record::Refused(decisao.nome, decisao.motivo);
+  if (decisao.acao != Acao::Buscar) return;
 
-  const QString nome_salvo = Text(catalogo, "NOMEARQSALVO");
-  const QString ext_salvo = Text(catalogo, "EXTARQSALVO");
-  // Names from the catalogue name files of the executable folder, never anything else, and
-  // never the running program or the folder's bookkeeping.
-  // An empty ARQUIVO names the folder itself, which is never a file: the row's stored file is
-  // then fetched at every run.
-  const bool arquivo_aceito = arquivo.isEmpty() || IsNameForTheFolder(arquivo);
-  if (!arquivo_aceito || !IsNameForTheFolder(nome_salvo + ext_salvo)) {
-    record::Refused(arquivo_aceito ? nome_salvo + ext_salvo : arquivo);
-    return;
-  }
+  const QString& arquivo = linha.arquivo;
+  const QString& nome_salvo = linha.nome_salvo;
+  const QString& ext_salvo = linha.ext_salvo;
+  const QString& versao = linha.versao;
   const QString exe = environment::ExecutableFolder();
   const QString s = exe + nome_salvo + ext_salvo;
   const QString t = exe + arquivo;
-
-  const QString versao = catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString();
-  const bool buscar = !FileExists(s) || !FileExists(t) || VersaoDiferente(versao, t);
-  if (!buscar) return;
 
   MarcaInstaladores(arquivo);
   lbArquivo2->SetCaption(nome_salvo + ext_salvo);

@@ -12,38 +12,16 @@
 #include "updater/ModuleList.h"
 #include "updater/RunRecord.h"
 #include "updater/TFrmAtuModulo.h"
+#include "updater/UpdatePlan.h"
 
 namespace updater {
 
-namespace {
-
-bool IsSkipped(const QString& n) {
-  const QString upper = n.toUpper();
-  return upper == u"VENTRELO.EXE" || upper == u"VENTRELO.ZIP" || upper == u"DBXFB.DLL" ||
-         upper == u"DBXFB.ZIP";
-}
-
-bool IsArchiveName(const QString& z) {
-  const QString upper = z.toUpper();
-  return upper.contains(QStringLiteral(".ZIP")) || upper.contains(QStringLiteral(".RAR")) ||
-         upper.contains(QStringLiteral(".7Z"));
-}
-
-}  // namespace
-
 void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
   using namespace platform::os;
-  QString origem;
-  {
-    const TIniFile ini(environment::DiretorioIni(QStringLiteral("KOVA.INI")) +
-                       QStringLiteral("Kova.ini"));
-    origem = ini.ReadString(QStringLiteral("COFIG"), QStringLiteral("CAMEXE"), QString());
-  }
-  if (origem.isEmpty()) origem = environment::RetornaDiretorio(QStringLiteral("EXE"));
+  const QString origem = OrigemCompartilhamento();
 
   Memo1->SetLines({});
-  Memo1->SetLines(CarregaListaModulos(environment::RetornaDiretorio(QStringLiteral("TD")) +
-                                      QStringLiteral("MODULOS.DAT")));
+  Memo1->SetLines(CarregaListaModulos(CaminhoListaModulos()));
   const QStringList lines = Memo1->Lines();
   if (lines.isEmpty()) {
     FAvisos << QStringLiteral("Atenção o Arquivo: ") +
@@ -58,23 +36,11 @@ void TFrmAtuModulo::AtualizaPeloCompartilhamento() {
     const ModuleLine m = ParseModuleLine(line);
     lbArquivo->SetCaption(m.D);
     Repaint();
-    if (IsSkipped(m.N)) continue;
-    // A name that would reach outside the executable folder, or replace the running program
-    // or the folder's bookkeeping, is not a module of ours.
-    if (!IsNameForTheFolder(m.Z) || (!m.N.isEmpty() && !IsNameForTheFolder(m.N))) {
-      record::Refused(m.N.isEmpty() ? m.Z : m.N);
-      continue;
-    }
-
+    const Decisao decisao = DecideLinhaModulo(m, origem, exe);
+    if (decisao.acao == Acao::Recusar) record::Refused(decisao.nome, decisao.motivo);
+    if (decisao.acao != Acao::Buscar) continue;
     const QString sz = origem + m.Z;
     const QString lz = exe + m.Z;
-    if (!FileExists(sz)) continue;
-    if (FileExists(lz) && FileLastWriteNs(sz) <= FileLastWriteNs(lz)) continue;
-    // A link in the share that leads out of it is no file of the share.
-    if (!LiesWithin(sz, origem)) {
-      record::Refused(m.Z, QStringLiteral("um link leva para fora do compartilhamento"));
-      continue;
-    }
 
     MarcaInstaladores(m.N);
     lbArquivo2->SetCaption(sz);

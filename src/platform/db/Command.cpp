@@ -1,10 +1,14 @@
 #include "platform/db/Command.h"
 
+#include <QHash>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/db/Connection.h"
 #include "platform/db/DatabaseErrors.h"
+#include "platform/db/Params.h"
 #include "platform/os/Files.h"
+#include "platform/os/ReadOnlyFile.h"
 #include "platform/rtl/Win1252.h"
 
 namespace platform::db {
@@ -53,6 +57,27 @@ T Read(const std::vector<unsigned char>& row, unsigned offset) {
 template <typename T>
 void Write(std::vector<unsigned char>& buffer, unsigned offset, T value) {
   std::memcpy(buffer.data() + offset, &value, sizeof value);
+}
+
+// Writes the file into a new blob of the transaction, segment by segment; its id.
+ISC_QUAD WriteBlobFromFile(Firebird::IAttachment* attachment, Firebird::ITransaction* transaction,
+                           const QString& path) {
+  platform::os::ReadOnlyFile file;
+  if (!file.Open(path)) platform::os::RaiseOSError(errno, path);
+  FbStatus st;
+  ISC_QUAD id;
+  FbRef<Firebird::IBlob> blob(attachment->createBlob(&st, transaction, &id, 0, nullptr));
+  std::vector<char> segment(kBlobBufferSize);
+  for (int64_t done = 0;;) {
+    const ssize_t n = file.ReadAt(done, segment.data(), segment.size());
+    if (n < 0) platform::os::RaiseOSError(errno, path);
+    if (n == 0) break;
+    blob->putSegment(&st, unsigned(n), segment.data());
+    done += n;
+  }
+  blob->close(&st);
+  blob.Forget();
+  return id;
 }
 
 // The blob's length as the engine tells it, or -1. The reply is a list of clumplets: the
@@ -171,11 +196,23 @@ std::vector<unsigned char> Command::BindInputs(const std::vector<QVariant>& inpu
                            .arg(inputs.size()));
   if (count == 0) return {};
   std::vector<QByteArray> texts(count);
+  std::vector<ISC_QUAD> blobs(count);
+  QHash<QString, ISC_QUAD> written;  // a file named by several markers is sent once
   FbRef<Firebird::IMetadataBuilder> builder(declared->getBuilder(&st));
   for (unsigned i = 0; i < count; ++i) {
     const QVariant& v = inputs[i];
     if (v.isNull()) {
       builder->setType(&st, i, declared->getType(&st, i) | 1);
+      continue;
+    }
+    if (v.metaType() == QMetaType::fromType<BlobFile>()) {
+      const QString path = v.value<BlobFile>().path;
+      if (!written.contains(path))
+        written.insert(path, WriteBlobFromFile(attachment_, transaction_.get(), path));
+      blobs[i] = written.value(path);
+      builder->setType(&st, i, SQL_BLOB | 1);
+      builder->setSubType(&st, i, 0);
+      builder->setLength(&st, i, sizeof(ISC_QUAD));
       continue;
     }
     switch (v.typeId()) {
@@ -208,6 +245,10 @@ std::vector<unsigned char> Command::BindInputs(const std::vector<QVariant>& inpu
     const unsigned offset = input_meta_->getOffset(&st, i);
     Write<int16_t>(buffer, input_meta_->getNullOffset(&st, i), v.isNull() ? -1 : 0);
     if (v.isNull()) continue;
+    if (v.metaType() == QMetaType::fromType<BlobFile>()) {
+      Write<ISC_QUAD>(buffer, offset, blobs[i]);
+      continue;
+    }
     switch (v.typeId()) {
       case QMetaType::LongLong:
         Write<int64_t>(buffer, offset, v.toLongLong());

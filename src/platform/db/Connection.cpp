@@ -65,7 +65,12 @@ void TFDConnection::Open() {
   if (AfterConnect) AfterConnect(this);
 }
 
-void TFDConnection::Attach() {
+void TFDConnection::Create() {
+  if (Connected()) throw EFDException(QStringLiteral("The connection is already open"));
+  Attach(true);
+}
+
+void TFDConnection::Attach(bool create) {
   const QString driver = params_.Values(QStringLiteral("DriverID"));
   if (!driver.isEmpty() && driver.compare(u"FB", Qt::CaseInsensitive) != 0)
     throw EFDException(QStringLiteral("Driver %1 is not supported: only FB").arg(driver));
@@ -92,6 +97,12 @@ void TFDConnection::Attach() {
     dpb->insertString(&st, isc_dpb_lc_ctype, charset_name.constData());
     dpb->insertInt(&st, isc_dpb_sql_dialect, int(dialect));
     FbRef<Firebird::IProvider> provider(master->getDispatcher());
+    if (create) {
+      dpb->insertString(&st, isc_dpb_set_db_charset, charset_name.constData());
+      dpb->insertInt(&st, isc_dpb_page_size, 8192);
+      return provider->createDatabase(&st, name.constData(), dpb->getBufferLength(&st),
+                                      dpb->getBuffer(&st));
+    }
     return provider->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st),
                                     dpb->getBuffer(&st));
   });

@@ -46,6 +46,10 @@ class TFDConnection : public platform::rtl::TComponent {
   void SetConnected(bool value);
   void Open();
   void Close();
+  /// Creates the database that the parameters name (its default character set that of the
+  /// connection, WIN1252 unless told otherwise) and leaves the connection open on it, without
+  /// the connect events. Raises EFDException when it exists already or cannot be made.
+  void Create();
 
   TNotifyEvent BeforeConnect;
   TNotifyEvent AfterConnect;
@@ -58,7 +62,7 @@ class TFDConnection : public platform::rtl::TComponent {
     QSet<QString> unique;
   };
 
-  void Attach();
+  void Attach(bool create = false);
   void Attached(TFDQuery* query) { queries_.push_back(query); }
   void Detached(TFDQuery* query);
   /// The primary-key and unique columns of a table, read once per connection.

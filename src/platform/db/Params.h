@@ -2,12 +2,20 @@
 // travels to the engine apart from the text, so a value never changes what the SQL does.
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <vector>
 
 namespace platform::db {
+
+/// A file whose bytes a parameter sends as a blob: read in fixed-size segments into a blob of
+/// the statement's own transaction when the statement runs, so a failed statement leaves no
+/// trace of it.
+struct BlobFile {
+  QString path;
+};
 
 /// One parameter. Its value starts null; a null value is sent as SQL NULL.
 class TFDParam {
@@ -21,6 +29,8 @@ class TFDParam {
   void SetAsLargeInt(int64_t value) { value_ = qint64(value); }
   void SetAsFloat(double value) { value_ = value; }
   void SetAsBoolean(bool value) { value_ = value; }
+  /// The file's bytes, read when the statement runs (EOSError when it cannot be read).
+  void SetAsBlobFile(const QString& path) { value_ = QVariant::fromValue(BlobFile{path}); }
   void Clear() { value_ = QVariant(); }
 
  private:
@@ -54,3 +64,5 @@ struct ParsedSql {
 ParsedSql ParseSqlParams(const QString& sql);
 
 }  // namespace platform::db
+
+Q_DECLARE_METATYPE(platform::db::BlobFile)
