@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include "platform/os/Disk.h"
 #include "platform/os/Files.h"
 
 namespace platform::archive {
@@ -41,13 +40,14 @@ std::optional<Placement> PlaceEntry(const QString& base, const QStringList& step
   // A path longer than the system takes is refused before any folder is looked at or made.
   if (QFile::encodeName(base + os::kPathDelim + steps.join(os::kPathDelim)).size() >= PATH_MAX)
     return std::nullopt;
-  // Each step is looked up once, in the folder the steps before it resolved to.
-  QString folder = os::ResolvePath(base);
+  // Each step is looked up once, in the folder the steps before it reached.
+  os::FolderWalk walk(base);
+  QString folder = walk.path();
   for (qsizetype i = 0; i < steps.size(); ++i) {
-    const QString path = os::ResolveName(folder, steps[i]);
-    const bool last = i == steps.size() - 1;
+    QString path;
     struct stat st;
-    if (os::CurrentDisk().Lstat(QFile::encodeName(path), &st) != 0) {
+    const bool last = i == steps.size() - 1;
+    if (!walk.Step(steps[i], &path, &st)) {
       // Missing from here on: what the caller creates below cannot be a link.
       QString rest = path;
       for (qsizetype j = i + 1; j < steps.size(); ++j) rest += os::kPathDelim + steps[j];

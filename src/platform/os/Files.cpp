@@ -68,31 +68,59 @@ int OpenRegularFile(const QByteArray& native, struct stat* st) {
       QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))), error);
 }
 
+// Each component is looked up in the folder the ones before it reached, held open, so a path
+// costs one lookup a level however deep it goes.
 QString ResolvePath(const QString& path) {
   if (path.isEmpty()) return path;
   const QStringList parts = path.split(kPathDelim);
+  int folder = ::open(path.startsWith(kPathDelim) ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   QString resolved;
   for (qsizetype i = 0; i < parts.size(); ++i) {
     const QString& part = parts[i];
-    const QString prefix = resolved;
     if (i > 0) resolved += kPathDelim;
-    if (part.isEmpty() || part == u"." || part == u"..") {
+    if (part.isEmpty() || part == u".") {
       resolved += part;
       continue;
     }
     // Whichever spelling asks, a name gets the same entry: the first that matches.
-    const QString match = FindEntryIgnoringCase(
-        i == 0 ? QString() : (prefix.isEmpty() ? QStringLiteral("/") : prefix), part);
-    resolved += match.isEmpty() ? part : match;
+    QString name = part;
+    if (part != u".." && folder >= 0) {
+      const QString match = FindEntryIn(folder, part);
+      if (!match.isEmpty()) name = match;
+    }
+    resolved += name;
+    if (i + 1 < parts.size() && folder >= 0) {
+      const int next = ::openat(folder, Encode(name).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      ::close(folder);
+      folder = next;
+    }
   }
+  if (folder >= 0) ::close(folder);
   return resolved;
 }
 
-QString ResolveName(const QString& folder, const QString& name) {
-  const QString match = name.isEmpty() || name == u"." || name == u".."
-                            ? QString()
-                            : FindEntryIgnoringCase(folder.isEmpty() ? QStringLiteral("/") : folder, name);
-  return folder + kPathDelim + (match.isEmpty() ? name : match);
+FolderWalk::FolderWalk(const QString& folder)
+    : path_(ResolvePath(folder)),
+      folder_(::open(Encode(path_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderWalk::~FolderWalk() {
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool FolderWalk::Step(const QString& name, QString* path, struct stat* st) {
+  const QString match = folder_ >= 0 ? FindEntryIn(folder_, name) : QString();
+  *path = path_ + kPathDelim + (match.isEmpty() ? name : match);
+  if (match.isEmpty() ||
+      ::fstatat(folder_, Encode(match).constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (S_ISDIR(st->st_mode)) {
+    const int next =
+        ::openat(folder_, Encode(match).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(folder_);
+    folder_ = next;
+    path_ = *path;
+  }
+  return true;
 }
 
 QByteArray NativePath(const QString& path) {

@@ -3,6 +3,8 @@
 // file), new files are created under the name given, and no file is ever written in place.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -20,9 +22,24 @@ inline constexpr char16_t kPathDelim = u'/';
 /// with no match stay as written, so the result names the file to create when nothing matches.
 QString ResolvePath(const QString& path);
 
-/// ResolvePath of `folder` + "/" + `name` for a `folder` that is already resolved: only the
-/// name is looked up.
-QString ResolveName(const QString& folder, const QString& name);
+/// Goes down a folder tree a name at a time, each found ignoring case in the folder reached
+/// so far and held open, so a deep path costs one lookup a level.
+class FolderWalk {
+ public:
+  explicit FolderWalk(const QString& folder);  ///< starts in ResolvePath(folder)
+  ~FolderWalk();
+  FolderWalk(const FolderWalk&) = delete;
+  FolderWalk& operator=(const FolderWalk&) = delete;
+
+  const QString& path() const { return path_; }  ///< the folder reached
+  /// Finds `name` in the folder reached: `path` is its resolved path (as asked when missing)
+  /// and `st` what it is, links not followed. A folder found is entered. False when missing.
+  bool Step(const QString& name, QString* path, struct stat* st);
+
+ private:
+  QString path_;
+  int folder_;
+};
 
 /// Encoded native path of ResolvePath(path), ready for Disk calls.
 QByteArray NativePath(const QString& path);

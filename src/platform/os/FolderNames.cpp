@@ -1,7 +1,9 @@
 #include "platform/os/FolderNames.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QHash>
@@ -13,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/Disk.h"
 
 namespace platform::os {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // A folder still for this long before it is read can be kept: any later change moves its
 // stamps past what was seen, whatever the grain of the file system's clock.
 constexpr int64_t kSettledNs = int64_t(2) * 1000 * 1000 * 1000;
-constexpr size_t kMaxKept = 256;
+constexpr size_t kMaxKept = 4096;
 
 int64_t Ns(const struct timespec& t) {
   return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -83,10 +84,9 @@ QString First(const Listing& listing, const QString& name) {
 
 }  // namespace
 
-QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
-  const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+QString FindEntryIn(int folder, const QString& name) {
   struct stat st;
-  if (CurrentDisk().Stat(native, &st) != 0) return {};
+  if (::fstat(folder, &st) != 0) return {};
   {
     std::lock_guard<std::mutex> lock(mutex);
     const auto it = kept.find(Key(st.st_dev, st.st_ino));
@@ -96,8 +96,13 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
       kept.erase(it);
     }
   }
-  DIR* dir = ::opendir(native.constData());
-  if (!dir) return {};
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return {};
+  }
   Listing listing;
   const bool read = Read(dir, &listing, &st);
   ::closedir(dir);
@@ -109,6 +114,15 @@ QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
     kept.insert_or_assign(Key(st.st_dev, st.st_ino), std::move(listing));
   }
   return first;
+}
+
+QString FindEntryIgnoringCase(const QString& folder, const QString& name) {
+  const QByteArray native = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+  const int fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const QString found = FindEntryIn(fd, name);
+  ::close(fd);
+  return found;
 }
 
 void NoteFolderChange(const QByteArray& entry, bool exists) {

@@ -17,6 +17,9 @@ namespace platform::os {
 /// folder cannot be read.
 QString FindEntryIgnoringCase(const QString& folder, const QString& name);
 
+/// The same for the folder open as `folder` (a descriptor, O_PATH will do).
+QString FindEntryIn(int folder, const QString& name);
+
 /// The Disk tells of each entry it has made (`exists` true) or removed, by its native path.
 void NoteFolderChange(const QByteArray& entry, bool exists);
 

@@ -277,3 +277,27 @@ TEST_F(HostileTest, StagedUnpackingStopsAtTheFirstFailedWrite) {
   EXPECT_LT(reached, 1 << 20) << "went on unpacking after the disk was full";
   EXPECT_EQ(ListTree(Dest()), QStringList{});
 }
+
+TEST_F(HostileTest, ADeepArchiveMadeBy7zzUnpacksWholeInOneLookupALevel) {
+  // Each level is found once, in the folder the ones above it reached; looking every level
+  // up again from the top took minutes at this depth.
+  const int levels = 1000;
+  QStringList steps;
+  for (int i = 0; i < levels; ++i) steps << (i % 2 ? "d" : "D");
+  const QString deep = steps.join('/');
+  ASSERT_TRUE(QDir().mkpath(Src(deep)));
+  WriteFile(Src(deep + "/fundo.txt"), "no fundo");
+  WriteFile(Src(steps.mid(0, 10).join('/') + "/meio.txt"), "no meio");
+  const QString archive = PackAsGiven({"D"});
+  // The lower levels already exist under other spellings: they are entered, not doubled.
+  const QString existing = QString(deep).toLower().section('/', 0, 499);
+  ASSERT_TRUE(QDir().mkpath(Dest(existing)));
+  platform::os::FileTransaction staged(Dest());
+  ASSERT_EQ(Unpack(archive, &staged), ARCHIVE_OK);
+  staged.Commit();
+  EXPECT_EQ(ReadFile(Dest(existing + "/" + deep.section('/', 500) + "/fundo.txt")), "no fundo");
+  EXPECT_EQ(ReadFile(Dest(QString(steps.mid(0, 10).join('/')).toLower() + "/meio.txt")),
+            "no meio");
+  EXPECT_EQ(QDir(Dest()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList({"d", "ok.txt"}));
+}
