@@ -10,12 +10,14 @@ packages=(
   qt6-base-dev
   # update database: client, OO API headers, embedded engine, server for server-mode tests, isql-fb
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
-  # 7z archives
-  libarchive-dev
+  # 7z archives (libarchive; liblzma for decoding on several threads)
+  libarchive-dev liblzma-dev
   # finding and raising module windows
   libxcb1-dev libxcb-ewmh-dev
   # fixtures and peers: real archives, self-extracting stub, X server for window tests
   7zip p7zip-full xvfb xauth
+  # a real Windows program with a version resource, for the version reader
+  win32-loader
   # benchmark peers and tools
   rsync bc
   # fuzzing (libFuzzer runtime for clang)

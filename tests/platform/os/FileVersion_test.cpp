@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "support/PeFile.h"
 #include "support/TempDir.h"
 
@@ -15,6 +18,19 @@ TEST(ReadFileVersion, ReadsTheFixedFileVersionOfAProgramFile) {
   ASSERT_TRUE(ReadFileVersion(tmp.file("modulo8.exe")).has_value());  // name case ignored
   EXPECT_EQ(ReadFileVersion(tmp.file("modulo8.exe"))->ToString(), "8.1.0.5");
   EXPECT_EQ(ReadFileVersion(tmp.file("grande.exe"))->ToString(), "8.10.1.65535");
+}
+
+// A program built for Windows by another toolchain than our fixtures' maker: the Debian
+// package win32-loader (installed by scripts/install-deps.sh) ships one, 32-bit, with a
+// version resource among others, in a resource tree of several levels.
+TEST(ReadFileVersion, ReadsARealWindowsProgram) {
+  const QString program = QStringLiteral("/usr/share/win32/win32-loader.exe");
+  ASSERT_TRUE(QFileInfo::exists(program)) << "install win32-loader (scripts/install-deps.sh)";
+  TempDir tmp;
+  ASSERT_TRUE(QFile::copy(program, tmp.file("INSTALA.EXE")));
+  const auto version = ReadFileVersion(tmp.file("instala.exe"));
+  ASSERT_TRUE(version.has_value());
+  EXPECT_EQ(version->ToString(), "2022.3.21.2258");
 }
 
 TEST(ReadFileVersion, AnythingWithoutAValidVersionResourceHasNone) {
