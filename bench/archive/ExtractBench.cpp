@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
 
   // The window installs into the folder of its program, as in a run.
   const QString dest = scratch.filePath("dest");
-  platform::os::SetExecutablePathForTesting(dest + "/Ventrelo");
+  platform::os::ActAsProgramAt(dest + "/Ventrelo");
   using Way = std::function<bool()>;
   const std::vector<std::pair<const char*, Way>> ways = {
       {"window (InstalaCompactado: stage, commit)",

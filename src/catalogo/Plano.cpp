@@ -79,7 +79,7 @@ int Plano(const Pedido& p, QTextStream& out) {
     throw platform::rtl::Exception(QStringLiteral("pasta não encontrada: %1").arg(p.pasta));
   // The settings, folder codes and name rules are read as the updater placed in that folder
   // reads them.
-  platform::os::SetExecutablePathForTesting(pasta.absoluteFilePath() + QStringLiteral("/Ventrelo"));
+  platform::os::ActAsProgramAt(pasta.absoluteFilePath() + QStringLiteral("/Ventrelo"));
 
   data::Tdm dm;
   QString porque = QStringLiteral("a base de atualização pede o compartilhamento");

@@ -35,14 +35,14 @@ class DataModuleTest : public testing::Test {
  protected:
   void SetUp() override {
     QDir().mkpath(tmp_.file("exe"));
-    platform::os::SetExecutablePathForTesting(tmp_.file("exe/Ventrelo"));
+    platform::os::ActAsProgramAt(tmp_.file("exe/Ventrelo"));
     QDir().mkpath(tmp_.file("KOVA_8/KALDEN"));
     db_ = tmp_.file("KOVA_8/KALDEN/TABEXE.FDB");
     WriteSettings("[KOVA]\nCaminho_Base_Dados=" + tmp_.file("KOVA_8/") + "\n");
     unsetenv("KOVA_TABEXE_USER");
     unsetenv("KOVA_TABEXE_PASSWORD");
   }
-  void TearDown() override { platform::os::SetExecutablePathForTesting({}); }
+  void TearDown() override { platform::os::ActAsProgramAt({}); }
   void WriteSettings(const QString& text) { tmp_.write("exe/KOVA.INI", text.toUtf8()); }
 
   TempDir tmp_;

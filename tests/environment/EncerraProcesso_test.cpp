@@ -27,14 +27,14 @@ class EncerraProcessoTest : public testing::Test {
     folder_ = tmp_.file("Sist/KOVA_8");
     QDir().mkpath(folder_);
     QDir().mkpath(tmp_.file("Outra"));
-    platform::os::SetExecutablePathForTesting(folder_ + "/Ventrelo");
+    platform::os::ActAsProgramAt(folder_ + "/Ventrelo");
   }
   void TearDown() override {
     for (const pid_t pid : started_) {
       ::kill(pid, SIGKILL);
       platform::os::WaitForProgram(pid);
     }
-    platform::os::SetExecutablePathForTesting({});
+    platform::os::ActAsProgramAt({});
   }
   pid_t Start(const QString& name, const char* sleep_ms = "60000") {
     ScopedEnv sleep("STANDIN_SLEEP_MS", sleep_ms);

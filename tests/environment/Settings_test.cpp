@@ -28,7 +28,7 @@ class SettingsTest : public testing::Test {
  protected:
   void SetUp() override { Install(QStringLiteral("Sist/KOVA_8")); }
   void TearDown() override {
-    platform::os::SetExecutablePathForTesting({});
+    platform::os::ActAsProgramAt({});
     SetExceptionHandlerInstaller(nullptr);
     unsetenv("APPDATA");
     unsetenv("USERDOMAIN");
@@ -36,7 +36,7 @@ class SettingsTest : public testing::Test {
   void Install(const QString& exe_dir, const QString& program = QStringLiteral("Ventrelo")) {
     exe_folder_ = tmp_.file(exe_dir) + u'/';
     QDir().mkpath(exe_folder_);
-    platform::os::SetExecutablePathForTesting(exe_folder_ + program);
+    platform::os::ActAsProgramAt(exe_folder_ + program);
     setenv("APPDATA", tmp_.file("perfil").toLocal8Bit().constData(), 1);
     unsetenv("USERDOMAIN");
     installs = 0;

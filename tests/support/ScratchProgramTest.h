@@ -17,7 +17,7 @@ namespace test_support {
 class ScratchProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::os::SetExecutablePathForTesting(tmp_.file("Ventrelo"));
+    platform::os::ActAsProgramAt(tmp_.file("Ventrelo"));
     platform::os::SetCommandLineArguments({});
     platform::ui::SetMessageBoxObserver(
         [this](const platform::ui::MessageBoxRecord& box) { boxes_.push_back(box.text); });
@@ -25,7 +25,7 @@ class ScratchProgramTest : public testing::Test {
   void TearDown() override {
     platform::ui::SetMessageBoxObserver({});
     platform::os::SetCommandLineArguments({});
-    platform::os::SetExecutablePathForTesting({});
+    platform::os::ActAsProgramAt({});
   }
 
   TempDir tmp_;

@@ -41,7 +41,7 @@ QString ExecutablePath() {
   return path;
 }
 
-void SetExecutablePathForTesting(const QString& path) {
+void ActAsProgramAt(const QString& path) {
   ExecutablePathOverride() = path;
 }
 

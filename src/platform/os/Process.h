@@ -8,10 +8,12 @@
 namespace platform::os {
 
 /// Full path of the running program file (from /proc/self/exe), taken at the first call, so a
-/// program file replaced during the run changes nothing. A test may set another one with
-/// SetExecutablePathForTesting, to run the settings logic against a scratch folder.
+/// program file replaced during the run changes nothing.
 QString ExecutablePath();
-void SetExecutablePathForTesting(const QString& path);
+/// From now on ExecutablePath() is `path` (empty: the real one again): the settings logic then
+/// works on that program's folder. Tests use it with scratch folders, and the publishing tool
+/// to plan a run of the updater placed elsewhere.
+void ActAsProgramAt(const QString& path);
 
 /// The environment variable's value; empty when unset.
 QString GetEnvironmentVariable(const QString& name);
