@@ -2,6 +2,7 @@
 // the update run is doing, and whose timer starts the run two seconds after the program starts.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -108,6 +109,8 @@ class TFrmAtuModulo : public platform::ui::TForm {
   platform::os::TransferProgress ProgressoTransferencia();
   /// The last unpacking's result, as the archive component gave it.
   int FResultadoExtracao = 0;
+  /// Since the unpacking's progress last let pending messages through; invalid before the first.
+  QElapsedTimer FUltimaPintura;
   /// Called while another updater does its file work in this folder: the first label says so
   /// (`aguardando` tells whether it already does) and the window goes on repainting.
   void AguardaOutraAtualizacao(bool& aguardando);

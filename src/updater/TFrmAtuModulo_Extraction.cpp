@@ -70,14 +70,21 @@ void TFrmAtuModulo::SevenZipPreProgress(TComponent* /*Sender*/, int64_t MaxProgr
   const BarStart start = ProgressStart(MaxProgress);
   ProgressBar->SetTotalParts(start.total_parts);
   ProgressBar->SetHint(start.hint);
+  FUltimaPintura.invalidate();
   platform::ui::Application().ProcessMessages();
 }
 
 void TFrmAtuModulo::SevenZipProgress(TComponent* Sender, const QString& Filename,
                                      int64_t FilePosArc, int64_t /*FilePosFile*/) {
   SevenZipAddfile(Sender, Filename, 0);
-  ProgressBar->SetPartsComplete(
-      PartsForPosition(ProgressBar->TotalParts(), ProgressBar->Hint(), FilePosArc));
+  const int parts = PartsForPosition(ProgressBar->TotalParts(), ProgressBar->Hint(), FilePosArc);
+  ProgressBar->SetPartsComplete(parts);
+  // The label and the bar take every event; the screen follows at a steady pace and at the
+  // end, or an archive of thousands of small files spends more time painting than unpacking.
+  if (parts < ProgressBar->TotalParts() && FUltimaPintura.isValid() &&
+      FUltimaPintura.elapsed() < 40)
+    return;
+  FUltimaPintura.start();
   platform::ui::Application().ProcessMessages();
 }
 
