@@ -2,6 +2,7 @@
 #include "catalogo/Base.h"
 #include "catalogo/Comandos.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/Trim.h"
 
 namespace catalogo {
 
@@ -15,7 +16,7 @@ int Listar(const Pedido& p, QTextStream& out) {
       "OCTET_LENGTH(ARQUIVOSALVO) AS TAMANHO, DESCRICAO FROM ATUALIZACAO ORDER BY ARQUIVO"));
   q.Open();
   auto texto = [&](const char* campo) {
-    return q.FieldByName(QLatin1String(campo))->AsString().trimmed();
+    return platform::rtl::Trim(q.FieldByName(QLatin1String(campo))->AsString());
   };
   for (; !q.IsEmpty() && !q.Eof(); q.Next()) {
     const platform::db::TField* tamanho = q.FieldByName(QStringLiteral("TAMANHO"));

@@ -54,7 +54,7 @@ QStringList ProblemasDaLinha(const updater::LinhaCatalogo& linha, const QString&
   if (!updater::IsNameForTheFolder(linha.StoredName()))
     problemas << QStringLiteral("NOMEARQSALVO+EXTARQSALVO \"%1\" não é um nome de arquivo da pasta")
                      .arg(linha.StoredName());
-  const bool compactado = linha.ext_salvo.trimmed().toLower() == u".zip";
+  const bool compactado = platform::rtl::Trim(linha.ext_salvo).toLower() == u".zip";
   if (!compactado && linha.StoredName().compare(linha.arquivo, Qt::CaseInsensitive) != 0)
     problemas << QStringLiteral(
                      "a cópia gravada %1 não é o próprio %2: as estações buscariam a "
