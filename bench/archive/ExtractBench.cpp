@@ -6,11 +6,20 @@
 // other's writeback.
 //
 // Usage: extract_bench [--rounds N] [--megabytes M] [--work FOLDER] [--archive FILE]
-//                      [--save-archive FILE]
-//   --archive reuses an archive instead of making one; --save-archive keeps the one made.
+//                      [--save-archive FILE] [--pack "SWITCHES"] [--target RATIO]
+//   --archive reuses an archive instead of making one; --save-archive keeps the one made;
+//   --pack gives the switches of "7zz a" (default: none, 7-Zip's own defaults), for example
+//   "-m0=LZMA2:d=8m:c=16m -mmt=2" (several LZMA2 blocks), "-ms=off" (a folder per file) or
+//   "-mmt=1" (one LZMA2 block).
+// Peak memory is measured for both ways: the window's as the process's peak resident set
+// (VmHWM, reset before each of its rounds) less the resident set before the first round (so
+// what earlier rounds left in the allocator counts against it), 7zz's as its own peak.
 // Exit status 1 when a way fails, the trees differ, or the median of the rounds' time ratios
-// (window / 7zz x) is above 1.05.
+// (window / 7zz x) is above the target (default 1.05).
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,6 +31,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -40,6 +51,8 @@ struct Options {
   QString work;
   QString archive;
   QString save_archive;
+  QStringList pack;
+  double target = 1.05;
 };
 
 Options Parse(const QStringList& args) {
@@ -55,6 +68,10 @@ Options Parse(const QStringList& args) {
       o.archive = args[++i];
     else if (args[i] == "--save-archive" && i + 1 < args.size())
       o.save_archive = args[++i];
+    else if (args[i] == "--pack" && i + 1 < args.size())
+      o.pack = args[++i].split(u' ', Qt::SkipEmptyParts);
+    else if (args[i] == "--target" && i + 1 < args.size())
+      o.target = args[++i].toDouble();
   }
   return o;
 }
@@ -66,6 +83,46 @@ bool Run(const QString& program, const QStringList& args, const QString& folder 
   p.setStandardOutputFile(QProcess::nullDevice());
   p.start(program, args);
   return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Runs a program and waits for it; its peak resident set in kB goes to `peak_kb`.
+bool RunMeasured(const QStringList& command, long* peak_kb) {
+  std::vector<std::string> args;
+  for (const QString& a : command) args.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (r != 0) return false;
+  int status = 0;
+  struct rusage usage;
+  if (::wait4(pid, &status, 0, &usage) != pid) return false;
+  *peak_kb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The process's peak resident set (VmHWM) in kB, and its reset to the current size.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+long CurrentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double CpuSeconds(int who) {
@@ -109,6 +166,7 @@ bool SameTree(const TreeIds& a, const TreeIds& b) {
 
 struct Sample {
   double wall = 0, cpu = 0;
+  long peak_kb = 0;  // peak resident set of the way (the window: growth over its start)
 };
 
 QString LoadAverage() {
@@ -140,15 +198,17 @@ int main(int argc, char** argv) {
     std::printf("data: %.1f MB in %zu files, made in %.1f s\n", bytes / 1048576.0,
                 Tree(data, false).size(), clock.elapsed() / 1000.0);
     clock.restart();
-    if (!Run("7zz", {"a", "-bd", archive, "*"}, data)) {
+    if (!Run("7zz", QStringList{"a", "-bd"} + options.pack + QStringList{archive, "*"}, data)) {
       std::fprintf(stderr, "7zz a failed\n");
       return 1;
     }
     QDir(data).removeRecursively();
     if (!options.save_archive.isEmpty()) QFile::copy(archive, options.save_archive);
   }
-  std::printf("archive: %.1f MB (7zz a, default settings), packed in %.1f s\n",
-              QFile(archive).size() / 1048576.0, clock.elapsed() / 1000.0);
+  std::printf("archive: %.1f MB (7zz a %s), packed in %.1f s\n", QFile(archive).size() / 1048576.0,
+              options.pack.isEmpty() ? "with its default settings"
+                                     : qPrintable(options.pack.join(u' ')),
+              clock.elapsed() / 1000.0);
 
   // The window as the program makes it, shown, with its handlers bound to the component.
   updater::TFrmAtuModulo form(nullptr);
@@ -159,6 +219,7 @@ int main(int argc, char** argv) {
   // The window installs into the folder of its program, as in a run.
   const QString dest = scratch.filePath("dest");
   platform::os::ActAsProgramAt(dest + "/Ventrelo");
+  long child_peak_kb = 0;
   using Way = std::function<bool()>;
   const std::vector<std::pair<const char*, Way>> ways = {
       {"window (InstalaCompactado: stage, commit)",
@@ -175,10 +236,11 @@ int main(int argc, char** argv) {
        }},
       {"7zz x",
        [&] {
-         return Run("7zz", {"x", "-y", "-bd", "-o" + dest, archive});
+         return RunMeasured({"7zz", "x", "-y", "-bd", "-o" + dest, archive}, &child_peak_kb);
        }},
   };
   std::printf("load average before: %s\n", qPrintable(LoadAverage()));
+  const long base_kb = CurrentKb();
   std::map<const char*, std::vector<Sample>> samples;
   TreeIds reference;
   std::map<const char*, bool> content_checked;
@@ -189,6 +251,7 @@ int main(int argc, char** argv) {
       QDir(dest).removeRecursively();
       ::sync();
       const double cpu_self = CpuSeconds(RUSAGE_SELF), cpu_children = CpuSeconds(RUSAGE_CHILDREN);
+      ResetPeak();
       clock.restart();
       if (!way()) {
         std::fprintf(stderr, "%s failed\n", name);
@@ -196,6 +259,7 @@ int main(int argc, char** argv) {
       }
       Sample s;
       s.wall = clock.nsecsElapsed() / 1e9;
+      s.peak_kb = std::string(name) == "7zz x" ? child_peak_kb : PeakKb() - base_kb;
       s.cpu = CpuSeconds(RUSAGE_SELF) - cpu_self + CpuSeconds(RUSAGE_CHILDREN) - cpu_children;
       samples[name].push_back(s);
       // The first tree of each way is compared byte for byte, the later ones by size.
@@ -207,23 +271,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s unpacked a different tree\n", name);
         return 1;
       }
-      std::printf("round %d  %-38s %7.3f s wall  %7.3f s cpu\n", round + 1, name, s.wall, s.cpu);
+      std::printf("round %d  %-38s %7.3f s wall  %7.3f s cpu  %6.1f MB peak\n", round + 1, name,
+                  s.wall, s.cpu, s.peak_kb / 1024.0);
       std::fflush(stdout);
     }
   }
   QDir(dest).removeRecursively();
 
-  std::printf("\n| way | median wall (s) | best wall (s) | median cpu (s) |\n|---|---|---|---|\n");
+  std::printf(
+      "\n| way | median wall (s) | best wall (s) | median cpu (s) | largest peak (MB) |\n"
+      "|---|---|---|---|---|\n");
   std::map<const char*, double> median;
   for (const auto& [name, way] : ways) {
     std::vector<double> wall, cpu;
+    long peak = 0;
     for (const Sample& s : samples[name]) {
       wall.push_back(s.wall);
       cpu.push_back(s.cpu);
+      peak = std::max(peak, s.peak_kb);
     }
     median[name] = Median(wall);
-    std::printf("| %s | %.3f | %.3f | %.3f |\n", name, median[name],
-                *std::min_element(wall.begin(), wall.end()), Median(cpu));
+    std::printf("| %s | %.3f | %.3f | %.3f | %.1f |\n", name, median[name],
+                *std::min_element(wall.begin(), wall.end()), Median(cpu), peak / 1024.0);
   }
   // Each round ran both ways back to back, so their ratio sees the same machine load.
   std::vector<double> ratios;
@@ -233,8 +302,8 @@ int main(int argc, char** argv) {
   std::printf("\nload average after: %s\n", qPrintable(LoadAverage()));
   std::printf(
       "ratio window / 7zz x: %.3f of median times, %.3f median of the rounds' ratios"
-      " (target: at most 1.05)\n",
-      median[ways[0].first] / median[ways[1].first], Median(ratios));
+      " (target: at most %.2f)\n",
+      median[ways[0].first] / median[ways[1].first], Median(ratios), options.target);
   form.DoDestroy();
-  return Median(ratios) <= 1.05 ? 0 : 1;
+  return Median(ratios) <= options.target ? 0 : 1;
 }

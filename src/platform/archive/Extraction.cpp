@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include "platform/archive/EntryPath.h"
+#include "platform/archive/ParallelReader.h"
+#include "platform/archive/ReadAhead.h"
+#include "platform/archive/SevenZipContainer.h"
 #include "platform/os/FileTransaction.h"
 #include "platform/rtl/Exception.h"
 
@@ -51,7 +54,6 @@ Extraction::Extraction(TSevenZip& owner, const os::ReadOnlyFile& file, int64_t s
       staging_(test ? nullptr : owner.Staging()),
       base_(WithoutTrailingDelim(owner.ExtrBaseDir())),
       wanted_(WantedKeys(owner.Files())),
-      reader_(file, start, [this](const QString& name) { return Selected(name); }),
       pending_(staging_ != nullptr) {}
 
 bool Extraction::Selected(const QString& name) const {
@@ -73,14 +75,44 @@ bool Extraction::CountWork(int64_t* total) {
   return r == ARCHIVE_EOF || entries > 0;
 }
 
+bool Extraction::OpenReader(int64_t* total) {
+  const auto selected = [this](const QString& name) { return Selected(name); };
+  std::optional<sevenzip::Container> container;
+  if (owner_.OwnDecoder()) {
+    const os::ReadOnlyFile& file = file_;
+    container = sevenzip::ReadContainer(
+        [&file](int64_t offset, void* buffer, size_t size) {
+          return file.ReadAt(offset, buffer, size);
+        },
+        file_.Size(), start_);
+  }
+  if (container && sevenzip::Decodable(*container)) {
+    *total = 0;
+    for (const sevenzip::File& f : container->files) {
+      const EntryInfo entry = EntryInfoOf(f);
+      if (entry.type != AE_IFDIR && Selected(entry.name)) *total += entry.size;
+    }
+    reader_ = std::make_unique<ParallelReader>(file_, std::move(*container),
+                                               owner_.DecodingThreads(), selected);
+    owner_.used_own_decoder_ = true;
+  } else {
+    // Anything the own reader does not know (another coder, encryption, a header it cannot
+    // trust) is libarchive's, which also gives the results for a damaged archive.
+    if (!CountWork(total)) return false;
+    reader_ = std::make_unique<ReadAhead>(file_, start_, selected);
+  }
+  return reader_->Open() == ARCHIVE_OK;
+}
+
 int Extraction::Run() {
   int64_t total = 0;
-  if (!CountWork(&total) || reader_.Open() != ARCHIVE_OK) return kNotAnArchive;
+  owner_.used_own_decoder_ = false;
+  if (!OpenReader(&total)) return kNotAnArchive;
   if (owner_.OnPreProgress) owner_.OnPreProgress(&owner_, total);
   if (!test_) MakeFolder(base_);
   EntryInfo entry;
   for (;;) {
-    const int r = reader_.NextEntry(&entry);
+    const int r = reader_->NextEntry(&entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       Worst(r);
@@ -90,7 +122,7 @@ int Extraction::Run() {
     if (r == ARCHIVE_WARN) {
       // The stored name could not be decoded: writing it under a guessed name is no option.
       Worst(r);
-      reader_.SkipData();
+      reader_->SkipData();
       done_ += entry.size;
       continue;
     }
@@ -127,7 +159,7 @@ bool Extraction::UnpackFile(const EntryInfo& entry) {
     writer = OpenTarget(entry, &shown);
     if (!writer) {
       // Refused, kept or not writable: its data is passed over, and counts as done.
-      const int r = reader_.SkipData();
+      const int r = reader_->SkipData();
       if (r < ARCHIVE_WARN) {
         Worst(r);
         return false;
@@ -186,7 +218,7 @@ Extraction::Copy Extraction::CopyData(os::AtomicFileWriter* writer, const QStrin
   for (;;) {
     const void* data = nullptr;
     size_t n = 0;
-    const int r = reader_.ReadBlock(&data, &n);
+    const int r = reader_->ReadBlock(&data, &n);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       Worst(r);

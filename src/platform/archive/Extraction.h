@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "platform/archive/ArchiveReader.h"
+#include "platform/archive/EntrySource.h"
 #include "platform/archive/PendingFiles.h"
-#include "platform/archive/ReadAhead.h"
 #include "platform/archive/SevenZip.h"
 
 namespace platform::archive {
@@ -28,6 +28,9 @@ class Extraction {
   bool Selected(const QString& name) const;
   /// The data bytes of the selected entries; false when the headers cannot be read at all.
   bool CountWork(int64_t* total);
+  /// Chooses the reader: the own one on several threads when it knows the archive's container
+  /// and every coder, libarchive otherwise. False when the archive cannot be opened at all.
+  bool OpenReader(int64_t* total);
   /// False when nothing more can be read.
   bool UnpackFile(const EntryInfo& entry);
   void MakeFolder(const EntryInfo& entry);
@@ -51,7 +54,7 @@ class Extraction {
   os::FileTransaction* const staging_;
   QString base_;
   const QSet<QString> wanted_;  // read by the reading thread too: set before it starts
-  ReadAhead reader_;
+  std::unique_ptr<EntrySource> reader_;
   PendingFiles pending_;
   int result_ = 0;
   int64_t done_ = 0;

@@ -11,25 +11,26 @@
 #include <vector>
 
 #include "platform/archive/ArchiveReader.h"
+#include "platform/archive/EntrySource.h"
 
 namespace platform::archive {
 
 /// The same calls and results as ArchiveReader, for one thread (the caller's). The reading
 /// thread fills a fixed set of buffers, so memory does not grow with the archive; entries that
 /// `wanted` rejects are skipped there. Destroying the object stops and joins the thread.
-class ReadAhead {
+class ReadAhead : public EntrySource {
  public:
   using Wanted = std::function<bool(const QString& name)>;
   ReadAhead(const os::ReadOnlyFile& file, int64_t start, Wanted wanted);
-  ~ReadAhead();
+  ~ReadAhead() override;
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  int Open();
-  int NextEntry(EntryInfo* info);
+  int Open() override;
+  int NextEntry(EntryInfo* info) override;
   /// The next block of the current entry's data, valid until the next call.
-  int ReadBlock(const void** data, size_t* size);
-  int SkipData();
+  int ReadBlock(const void** data, size_t* size) override;
+  int SkipData() override;
 
  private:
   enum class Kind { kOpened, kEntry, kBlock, kEntryEnd, kEnd };

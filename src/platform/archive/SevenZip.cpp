@@ -2,6 +2,9 @@
 
 #include <archive.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "platform/archive/ArchiveReader.h"
 #include "platform/archive/ArchiveStart.h"
 #include "platform/archive/Extraction.h"
@@ -47,6 +50,11 @@ void TSevenZip::SetExtrBaseDir(const QString& folder) {
   extr_base_dir_ = folder;
   if (!extr_base_dir_.isEmpty() && !extr_base_dir_.endsWith(os::kPathDelim))
     extr_base_dir_ += os::kPathDelim;
+}
+
+int TSevenZip::DecodingThreads() const {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  return max_threads_ > 0 ? std::min(max_threads_, cores) : cores;
 }
 
 int TSevenZip::Extract(bool TestArchive) {

@@ -32,7 +32,10 @@ inline constexpr int kNotAnArchive = -1;
 /// for success.
 QString ExtractResultText(int result);
 
-/// Unpacks archives with libarchive; only the 7z format is read, whatever the name says.
+class Extraction;
+
+/// Unpacks 7z archives, through libarchive or the own decoder; only the 7z format is read,
+/// whatever the name says.
 /// Events are raised on the thread that calls Extract, before it returns; a failure raised by
 /// a handler ends Extract and reaches its caller (files not yet committed are discarded).
 /// Not thread-safe.
@@ -66,6 +69,18 @@ class TSevenZip : public rtl::TComponent {
   /// target is a folder is refused. The transaction must outlive the call; null turns it off.
   void SetStaging(os::FileTransaction* into) { staging_ = into; }
   os::FileTransaction* Staging() const { return staging_; }
+  /// On (the default): an archive whose container and coders the own decoder knows (LZMA2,
+  /// LZMA, copy, x86, delta) is decoded on several threads, by folder and by LZMA2 block;
+  /// any other goes through libarchive. Off: every archive goes through libarchive.
+  void SetOwnDecoder(bool on) { own_decoder_ = on; }
+  bool OwnDecoder() const { return own_decoder_; }
+  /// The most threads that decode at once; 0 (the default) means one per core. Never more
+  /// than the machine's cores.
+  void SetMaxDecodingThreads(int threads) { max_threads_ = threads; }
+  /// The threads the own decoder uses: MaxDecodingThreads capped by the cores, at least 1.
+  int DecodingThreads() const;
+  /// After Extract: whether the own decoder read the archive.
+  bool UsedOwnDecoder() const { return used_own_decoder_; }
 
   /// Unpacks SZFileName into ExtrBaseDir, or with TestArchive only reads and checks it.
   /// 0 when every selected entry was unpacked (or checked) whole. kNotAnArchive when the file
@@ -95,6 +110,10 @@ class TSevenZip : public rtl::TComponent {
   ExtractOptionSet extract_options_;
   QStringList files_;
   os::FileTransaction* staging_ = nullptr;
+  bool own_decoder_ = true;
+  int max_threads_ = 0;
+  bool used_own_decoder_ = false;
+  friend class Extraction;
 };
 
 }  // namespace platform::archive

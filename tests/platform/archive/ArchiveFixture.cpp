@@ -49,7 +49,10 @@ int ArchiveTest::Unpack(const QString& archive, platform::os::FileTransaction* s
   zip.SetExtractOptions(platform::archive::ExtractOverwrite);
   zip.SetSZFileName(archive);
   zip.Files().clear();
-  return zip.Extract(false);
+  zip.SetOwnDecoder(own_decoder_);
+  const int result = zip.Extract(false);
+  used_own_decoder_ = zip.UsedOwnDecoder();
+  return result;
 }
 
 void ArchiveTest::ExpectModuleTreeUnpacked(const QString& program) {

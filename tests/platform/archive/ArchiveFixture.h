@@ -45,6 +45,10 @@ class ArchiveTest : public testing::Test {
 
   test_support::TempDir tmp_;
   std::vector<Event> events_;
+  /// How Unpack decodes: the own decoder where it knows the archive (the default), or
+  /// libarchive always; and, after it, whether the own decoder did.
+  bool own_decoder_ = true;
+  bool used_own_decoder_ = false;
 
  private:
   QString Under(const char* folder, const QString& relative) const;

@@ -19,21 +19,26 @@ using platform::archive::TSevenZip;
 
 namespace {
 
-class SolidOrNot : public ArchiveTest, public testing::WithParamInterface<const char*> {};
+// Solid or not, decoded by libarchive or by the own decoder.
+class SolidOrNot : public ArchiveTest,
+                   public testing::WithParamInterface<std::tuple<const char*, bool>> {};
 
 TEST_P(SolidOrNot, UnpacksFoldersAndReplacesExistingFilesWhateverTheirCase) {
   MakeModuleTree();
-  const QString archive = Pack("Modulo.7z", {QString::fromLatin1(GetParam())});
+  const QString archive = Pack("Modulo.7z", {QString::fromLatin1(std::get<0>(GetParam()))});
   WriteFile(Dest("MODULO.EXE"), "old program");
   WriteFile(Dest("docs/leia.txt"), "old text");
 
+  own_decoder_ = std::get<1>(GetParam());
   ASSERT_EQ(Unpack(archive), 0);
+  EXPECT_EQ(used_own_decoder_, own_decoder_);
 
   // The existing program keeps its name on disk and gets the new content.
   ExpectModuleTreeUnpacked("MODULO.EXE");
 }
 
-INSTANTIATE_TEST_SUITE_P(Archives, SolidOrNot, testing::Values("-ms=on", "-ms=off"));
+INSTANTIATE_TEST_SUITE_P(Archives, SolidOrNot,
+                         testing::Combine(testing::Values("-ms=on", "-ms=off"), testing::Bool()));
 
 TEST_F(ArchiveTest, EventsComeInOrderOnTheCallingThreadAndEndAtTheTotal) {
   MakeModuleTree();
@@ -159,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](ArchiveTest& t) { return StubFollowedByArchive(t, 100 * 1024); }, false}),
     [](const testing::TestParamInfo<OpenCase>& info) { return info.param.label; });
 
-TEST_F(ArchiveTest, DamagedArchivesLeaveOldOrWholeFilesOnly) {
+class DecodedBy : public ArchiveTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(DecodedBy, DamagedArchivesLeaveOldOrWholeFilesOnly) {
+  own_decoder_ = GetParam();
   // Stored, non-solid: each file is its own stream, so damage hits one file only.
   WriteFile(Src("a.bin"), PseudoRandomBytes(400 * 1024, 21));
   WriteFile(Src("b.bin"), PseudoRandomBytes(400 * 1024, 22));
@@ -204,9 +212,15 @@ TEST_F(ArchiveTest, DamagedArchivesLeaveOldOrWholeFilesOnly) {
   WriteFile(Dest("b.bin"), "old b");
   WriteFile(Work("damaged.7z"), flipped);
   Unpack(Work("damaged.7z"));
+  EXPECT_EQ(used_own_decoder_, own_decoder_);
   EXPECT_EQ(ReadFile(Dest("a.bin")), ReadFile(Src("a.bin")));
   EXPECT_EQ(ReadFile(Dest("b.bin")), "old b");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DecodedBy, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OwnDecoder" : "Libarchive";
+                         });
 
 TEST_F(ArchiveTest, TestModeChecksWithoutWriting) {
   MakeModuleTree();
