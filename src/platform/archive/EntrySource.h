@@ -2,6 +2,8 @@
 // of its own (ReadAhead) or the own decoder that works on several threads (ParallelReader).
 #pragma once
 
+#include <archive.h>
+
 #include <cstddef>
 
 #include "platform/archive/ArchiveReader.h"
@@ -17,7 +19,15 @@ class EntrySource {
   virtual int NextEntry(EntryInfo* info) = 0;
   /// The next block of the current entry's data, valid until the next call.
   virtual int ReadBlock(const void** data, size_t* size) = 0;
-  virtual int SkipData() = 0;
+  /// Reads the rest of the current entry's data and drops it.
+  int SkipData() {
+    const void* data;
+    size_t size;
+    int r;
+    while ((r = ReadBlock(&data, &size)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    }
+    return r == ARCHIVE_EOF ? ARCHIVE_OK : r;
+  }
 };
 
 }  // namespace platform::archive

@@ -440,13 +440,4 @@ int ParallelReader::ReadBlock(const void** data, size_t* size) {
   return ARCHIVE_OK;
 }
 
-int ParallelReader::SkipData() {
-  const void* data;
-  size_t size;
-  int r;
-  while ((r = ReadBlock(&data, &size)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-  }
-  return r == ARCHIVE_EOF ? ARCHIVE_OK : r;
-}
-
 }  // namespace platform::archive

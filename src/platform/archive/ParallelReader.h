@@ -45,7 +45,6 @@ class ParallelReader : public EntrySource {
   int Open() override;
   int NextEntry(EntryInfo* info) override;
   int ReadBlock(const void** data, size_t* size) override;
-  int SkipData() override;
 
   /// Tests only: the tasks the data was cut into.
   size_t TaskCount() const { return tasks_.size(); }

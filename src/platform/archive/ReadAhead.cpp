@@ -171,13 +171,4 @@ int ReadAhead::ReadBlock(const void** data, size_t* size) {
   return item.status;
 }
 
-int ReadAhead::SkipData() {
-  const void* data;
-  size_t size;
-  int r;
-  while ((r = ReadBlock(&data, &size)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-  }
-  return r == ARCHIVE_EOF ? ARCHIVE_OK : r;
-}
-
 }  // namespace platform::archive

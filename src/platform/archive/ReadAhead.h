@@ -30,7 +30,6 @@ class ReadAhead : public EntrySource {
   int NextEntry(EntryInfo* info) override;
   /// The next block of the current entry's data, valid until the next call.
   int ReadBlock(const void** data, size_t* size) override;
-  int SkipData() override;
 
  private:
   enum class Kind { kOpened, kEntry, kBlock, kEntryEnd, kEnd };
