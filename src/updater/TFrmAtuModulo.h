@@ -70,6 +70,8 @@ class TFrmAtuModulo : public platform::ui::TForm {
                         int64_t FilePosArc, int64_t FilePosFile);
   void SevenZipAddfile(platform::rtl::TComponent* Sender, const QString& Filename,
                        int64_t Filesize);
+  /// The archive component, as FormCreate set it up; null before it and after FormDestroy.
+  const platform::archive::TSevenZip* Descompactador() const { return SevenZip.get(); }
 
  protected:
   void FormCreate(platform::rtl::TComponent* Sender) override;

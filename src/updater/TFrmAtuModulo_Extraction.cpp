@@ -2,6 +2,7 @@
 // component's event handlers that move the label and the progress bar.
 #include <QElapsedTimer>
 
+#include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
 #include "platform/ui/Application.h"
 #include "updater/ArchiveProgress.h"
@@ -26,6 +27,12 @@ void TFrmAtuModulo::CreateSevenZip() {
   };
   // No archive replaces the running program or the folder's bookkeeping.
   SevenZip->RefusedTarget = IsReservedPath;
+  // ATUALIZADOR_THREADS caps the threads that decode an archive at once (one per core when
+  // unset, or not a whole number above zero), for machines the updater must share.
+  bool whole = false;
+  const int threads =
+      platform::os::GetEnvironmentVariable(QStringLiteral("ATUALIZADOR_THREADS")).toInt(&whole);
+  if (whole && threads > 0) SevenZip->SetMaxDecodingThreads(threads);
 }
 
 bool TFrmAtuModulo::Descompacta_arquivo(const QString& destino, const QString& arquivo) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/archive/ArchiveReader.h"
 #include "platform/os/Process.h"
@@ -113,3 +116,23 @@ TEST_F(DescompactaTest, WithoutTheArchiveLibraryCreationIsReportedAndUnpackingFa
 }
 
 }  // namespace
+
+TEST_F(DescompactaTest, ThreadsThatDecodeAreCappedByTheSetting) {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  const struct {
+    const char* value;  // nullptr: unset
+    int threads;
+  } cases[] = {{nullptr, cores}, {"1", 1}, {"64", cores}, {"0", cores},
+               {"-2", cores},    {"dois", cores}, {"", cores}};
+  for (const auto& c : cases) {
+    if (c.value)
+      setenv("ATUALIZADOR_THREADS", c.value, 1);
+    else
+      unsetenv("ATUALIZADOR_THREADS");
+    TFrmAtuModulo form(nullptr);
+    form.DoCreate();
+    ASSERT_NE(form.Descompactador(), nullptr);
+    EXPECT_EQ(form.Descompactador()->DecodingThreads(), c.threads) << (c.value ? c.value : "unset");
+  }
+  unsetenv("ATUALIZADOR_THREADS");
+}
