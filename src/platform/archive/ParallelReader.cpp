@@ -1,5 +1,7 @@
 #include "platform/archive/ParallelReader.h"
 
+#include <malloc.h>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <zlib.h>
@@ -97,6 +99,12 @@ ParallelReader::~ParallelReader() {
   }
   changed_.notify_all();
   for (std::thread& t : workers_) t.join();
+  // The workers' output was freed on another thread than it was made on, where the allocator
+  // keeps it: give it back, so the next archive does not start from this one's peak.
+  tasks_.clear();
+  spare_.clear();
+  out_ = {};
+  ::malloc_trim(0);
 }
 
 // Planning, before any thread starts.
@@ -215,6 +223,22 @@ bool ParallelReader::Push(Task& task, std::vector<uint8_t> piece) {
   return true;
 }
 
+std::vector<uint8_t> ParallelReader::SparePiece() {
+  std::lock_guard lock(mutex_);
+  if (spare_.empty()) return {};
+  std::vector<uint8_t> piece = std::move(spare_.back());
+  spare_.pop_back();
+  return piece;
+}
+
+void ParallelReader::Recycle(std::vector<uint8_t>&& piece) {
+  std::vector<uint8_t> kept = std::move(piece);
+  piece = {};
+  if (kept.capacity() < kPiece) return;
+  std::lock_guard lock(mutex_);
+  if (spare_.size() < size_t(threads_) + 2) spare_.push_back(std::move(kept));
+}
+
 void ParallelReader::Decode(Task& task) {
   const sevenzip::Folder& folder = container_.folders[task.folder];
   sevenzip::StreamDecoder decoder;
@@ -246,6 +270,7 @@ void ParallelReader::Decode(Task& task) {
       }
     }
     if (piece.empty() && decoder.Produced() < task.out_size) {
+      piece = SparePiece();
       piece.resize(size_t(std::min<uint64_t>(kPiece, task.out_size - decoder.Produced())));
       filled = 0;
     }
@@ -321,6 +346,7 @@ bool ParallelReader::FinishFolder() {
 }
 
 bool ParallelReader::Refill() {
+  if (!post_->Active()) Recycle(std::move(out_));
   out_.clear();
   out_pos_ = 0;
   while (out_.empty()) {
@@ -355,8 +381,10 @@ bool ParallelReader::Refill() {
     if (last) folder_input_done_ = true;
     if (!post_->Active()) {
       out_ = std::move(piece);
-    } else if (!post_->Apply(piece.data(), piece.size(), last, &out_)) {
-      return false;
+    } else {
+      const bool applied = post_->Apply(piece.data(), piece.size(), last, &out_);
+      Recycle(std::move(piece));
+      if (!applied) return false;
     }
   }
   return true;

@@ -72,6 +72,10 @@ class ParallelReader : public EntrySource {
   void Work();
   void Decode(Task& task);
   bool Push(Task& task, std::vector<uint8_t> piece);
+  /// Pieces go back to the workers once read, so the same few buffers go round instead of
+  /// one thread freeing what another allocated, which the allocator keeps.
+  std::vector<uint8_t> SparePiece();
+  void Recycle(std::vector<uint8_t>&& piece);
 
   // Caller's side.
   /// Up to `max` bytes of the current folder's output; ARCHIVE_FATAL when it cannot be had.
@@ -96,6 +100,7 @@ class ParallelReader : public EntrySource {
   uint64_t in_flight_ = 0;   // cost of the tasks taken and not yet read whole
   bool stopping_ = false;
   std::vector<std::thread> workers_;
+  std::vector<std::vector<uint8_t>> spare_;  // read pieces, for the workers to fill again
 
   // Caller's side only.
   bool fatal_ = false;
