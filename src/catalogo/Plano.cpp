@@ -8,7 +8,6 @@
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Trim.h"
 #include "updater/ModuleList.h"
 #include "updater/UpdatePlan.h"
 
@@ -42,18 +41,9 @@ void PlanoDoCatalogo(data::Tdm& dm, QTextStream& out) {
   q->Close();
   q->SetSQL(updater::kConsultaCatalogo);
   q->Open();
-  auto texto = [&](const char* campo) {
-    return platform::rtl::Trim(q->FieldByName(QLatin1String(campo))->AsString());
-  };
   const QString exe = environment::ExecutableFolder();
-  for (; q->RecordCount() > 0 && !q->Eof(); q->Next()) {
-    updater::LinhaCatalogo linha;
-    linha.arquivo = texto("ARQUIVO");
-    linha.nome_salvo = texto("NOMEARQSALVO");
-    linha.ext_salvo = texto("EXTARQSALVO");
-    linha.versao = q->FieldByName(QStringLiteral("VERSAO"))->AsString();
-    Escreve(out, updater::DecideLinhaCatalogo(linha, exe), "buscar");
-  }
+  for (; q->RecordCount() > 0 && !q->Eof(); q->Next())
+    Escreve(out, updater::DecideLinhaCatalogo(updater::LinhaDaConsulta(*q), exe), "buscar");
   q->Close();
 }
 

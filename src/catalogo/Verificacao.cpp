@@ -3,7 +3,6 @@
 #include "platform/archive/SevenZip.h"
 #include "platform/os/Files.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Trim.h"
 #include "updater/FileNames.h"
 #include "updater/Versions.h"
@@ -13,16 +12,8 @@ namespace catalogo {
 namespace {
 
 using updater::RemoveSeparadores;
+using updater::VersaoDesligada;
 using updater::VersaoArquivo;
-
-// True when the updater reads VERSAO as zero, which turns its comparison off.
-bool VersaoDesligada(const QString& versao) {
-  try {
-    return platform::rtl::StrToFloat(QStringLiteral("0") + RemoveSeparadores(versao)) <= 0;
-  } catch (const platform::rtl::Exception&) {
-    return false;
-  }
-}
 
 // Unpacks the archive into `pasta` and returns what is wrong with it, or nothing.
 QString ProblemaDoCompactado(const QString& arquivo, const QString& pasta) {

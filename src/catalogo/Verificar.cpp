@@ -7,15 +7,10 @@
 #include "catalogo/Verificacao.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Trim.h"
 
 namespace catalogo {
 
 namespace {
-
-QString Texto(platform::db::TFDQuery& q, const char* campo) {
-  return platform::rtl::Trim(q.FieldByName(QLatin1String(campo))->AsString());
-}
 
 // Saves the row's stored file into `pasta`; the path, or empty when the row has none.
 QString SalvaGravado(platform::db::TFDConnection& conexao, const QString& codigo,
@@ -49,12 +44,7 @@ int Verificar(const Pedido& p, QTextStream& out) {
   q.Open();
   int linhas = 0, falhas = 0;
   for (; !q.IsEmpty() && !q.Eof(); q.Next()) {
-    updater::LinhaCatalogo linha;
-    linha.codigo = Texto(q, "CODIGO");
-    linha.arquivo = Texto(q, "ARQUIVO");
-    linha.nome_salvo = Texto(q, "NOMEARQSALVO");
-    linha.ext_salvo = Texto(q, "EXTARQSALVO");
-    linha.versao = q.FieldByName(QStringLiteral("VERSAO"))->AsString();
+    const updater::LinhaCatalogo linha = updater::LinhaDaConsulta(q);
     QTemporaryDir trabalho;
     if (!trabalho.isValid())
       throw platform::rtl::Exception(

@@ -45,14 +45,10 @@ void TFrmAtuModulo::AtualizaPeloCatalogo() {
 void TFrmAtuModulo::AtualizaItemCatalogo() {
   using namespace platform::os;
   data::TFDQuery* catalogo = data::dm->sqlTabEXE;
-  LinhaCatalogo linha;
-  linha.arquivo = Text(catalogo, "ARQUIVO");
-  linha.nome_salvo = Text(catalogo, "NOMEARQSALVO");
-  linha.ext_salvo = Text(catalogo, "EXTARQSALVO");
-  linha.versao = catalogo->FieldByName(QStringLiteral("VERSAO"))->AsString();
+  const LinhaCatalogo linha = LinhaDaConsulta(*catalogo);
   const Decisao decisao = DecideLinhaCatalogo(linha, environment::ExecutableFolder());
   if (decisao.acao == Acao::Ignorar) return;
-  lbArquivo->SetCaption(Text(catalogo, "DESCRICAO"));
+  lbArquivo->SetCaption(linha.descricao);
   Repaint();
   if (decisao.acao == Acao::Recusar) record::Refused(decisao.nome, decisao.motivo);
   if (decisao.acao != Acao::Buscar) return;

@@ -6,6 +6,8 @@
 
 namespace updater {
 
+const QString kNomeForaDaPasta = QStringLiteral("o nome sai da pasta dos executáveis");
+
 bool IsPlainFileName(const QString& name) {
   return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
          !name.contains(u'\\') && !name.contains(QChar(u'\0'));

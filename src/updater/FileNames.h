@@ -19,6 +19,8 @@ bool IsReservedName(const QString& name);
 /// True for a name from outside that may name a file of the executable folder: a plain file
 /// name that is not reserved.
 bool IsNameForTheFolder(const QString& name);
+/// Why such a name is refused, in the words the run's record and the plan give.
+extern const QString kNomeForaDaPasta;
 
 /// True for a path of such a name directly in the executable folder.
 bool IsReservedPath(const QString& path);

@@ -10,6 +10,7 @@
 #include "environment/Settings.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
+#include "updater/FileNames.h"
 #include "platform/os/RecordFile.h"
 #include "platform/ui/MessageBox.h"
 #include "updater/Versions.h"
@@ -113,7 +114,7 @@ void File(const FileEvent& event) {
 
 void Refused(const QString& name, const QString& reason) {
   FileEvent event(name, QStringLiteral("refused"));
-  event.error = reason.isEmpty() ? QStringLiteral("o nome sai da pasta dos executáveis") : reason;
+  event.error = reason.isEmpty() ? kNomeForaDaPasta : reason;
   File(event);
 }
 

@@ -17,29 +17,36 @@ const QString kConsultaCatalogo = QStringLiteral(
 
 namespace {
 
-const QString kNomeRecusado = QStringLiteral("o nome sai da pasta dos executáveis");
-
-bool IsSkippedRow(const QString& arquivo) {
-  const QString lower = platform::rtl::Trim(arquivo.toLower());
+// The program and its database driver are never taken from a source, letter case ignored.
+bool IsSkipped(const QString& name) {
+  const QString lower = platform::rtl::Trim(name).toLower();
   return lower == u"ventrelo.exe" || lower == u"ventrelo.zip" || lower == u"dbxfb.dll" ||
          lower == u"dbxfb.zip";
 }
 
-bool IsSkippedLine(const QString& n) {
-  const QString upper = n.toUpper();
-  return upper == u"VENTRELO.EXE" || upper == u"VENTRELO.ZIP" || upper == u"DBXFB.DLL" ||
-         upper == u"DBXFB.ZIP";
-}
-
-Decisao Recusa(const QString& nome, const QString& motivo = kNomeRecusado) {
+Decisao Recusa(const QString& nome, const QString& motivo = kNomeForaDaPasta) {
   return {Acao::Recusar, nome, motivo};
 }
 
 }  // namespace
 
+LinhaCatalogo LinhaDaConsulta(const platform::db::TFDQuery& q) {
+  const auto texto = [&q](const char* campo) {
+    return platform::rtl::Trim(q.FieldByName(QLatin1String(campo))->AsString());
+  };
+  LinhaCatalogo linha;
+  linha.codigo = texto("CODIGO");
+  linha.arquivo = texto("ARQUIVO");
+  linha.descricao = texto("DESCRICAO");
+  linha.nome_salvo = texto("NOMEARQSALVO");
+  linha.ext_salvo = texto("EXTARQSALVO");
+  linha.versao = q.FieldByName(QStringLiteral("VERSAO"))->AsString();
+  return linha;
+}
+
 Decisao DecideLinhaCatalogo(const LinhaCatalogo& linha, const QString& exe) {
   using platform::os::FileExists;
-  if (IsSkippedRow(linha.arquivo)) return {Acao::Ignorar, {}, {}};
+  if (IsSkipped(linha.arquivo)) return {Acao::Ignorar, {}, {}};
   // Names from the catalogue name files of the executable folder, never anything else, and
   // never the running program or the folder's bookkeeping.
   // An empty ARQUIVO names the folder itself, which is never a file: the row's stored file is
@@ -77,7 +84,7 @@ QString CaminhoListaModulos() {
 
 Decisao DecideLinhaModulo(const ModuleLine& m, const QString& origem, const QString& exe) {
   using namespace platform::os;
-  if (IsSkippedLine(m.N)) return {Acao::Ignorar, {}, {}};
+  if (IsSkipped(m.N)) return {Acao::Ignorar, {}, {}};
   // A name that would reach outside the executable folder, or replace the running program
   // or the folder's bookkeeping, is not a module of ours.
   if (!IsNameForTheFolder(m.Z) || (!m.N.isEmpty() && !IsNameForTheFolder(m.N)))

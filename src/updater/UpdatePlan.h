@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "platform/db/Query.h"
 #include "updater/ModuleList.h"
 
 namespace updater {
@@ -23,6 +24,10 @@ struct LinhaCatalogo {
   QString versao;
   QString StoredName() const { return nome_salvo + ext_salvo; }
 };
+
+/// The current row of a query over the catalogue's columns (CODIGO, ARQUIVO, DESCRICAO,
+/// NOMEARQSALVO, EXTARQSALVO, VERSAO).
+LinhaCatalogo LinhaDaConsulta(const platform::db::TFDQuery& q);
 
 enum class Acao {
   Ignorar,  ///< on the skip list: passed over without a word

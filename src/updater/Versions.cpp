@@ -17,11 +17,19 @@ QString RemoveSeparadores(const QString& text) {
   return result;
 }
 
+bool VersaoDesligada(const QString& versao) {
+  try {
+    return platform::rtl::StrToFloat(QStringLiteral("0") + RemoveSeparadores(versao)) <= 0;
+  } catch (const platform::rtl::Exception&) {
+    return false;
+  }
+}
+
 bool VersaoDiferente(const QString& versao, const QString& target_path) {
   using platform::rtl::StrToFloat;
   try {
     const QString target_version = VersaoArquivo(target_path);
-    if (StrToFloat(QStringLiteral("0") + RemoveSeparadores(versao)) <= 0) return false;
+    if (VersaoDesligada(versao)) return false;
     return StrToFloat(versao) != StrToFloat(RemoveSeparadores(target_version));
   } catch (const platform::rtl::Exception&) {
     return true;

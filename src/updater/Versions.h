@@ -12,6 +12,10 @@ QString VersaoArquivo(const QString& path);
 /// The text without its "-", "." and "/" characters.
 QString RemoveSeparadores(const QString& text);
 
+/// True when VERSAO reads as zero or less, which turns the comparison off; false for one that
+/// is not a number.
+bool VersaoDesligada(const QString& versao);
+
 /// Whether a catalogue row whose stored copy and target both exist must be fetched again:
 /// VERSAO zero (or not greater than zero) never asks for it; otherwise any difference between
 /// VERSAO read as a number and the target's version without separators does. Any error in
