@@ -106,20 +106,20 @@ bool RunMeasured(const QStringList& command, long* peak_kb) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The process's peak resident set (VmHWM) in kB, and its reset to the current size.
-long PeakKb() {
+// A figure in kB from /proc/self/status ("VmHWM:", "VmRSS:"); -1 when missing.
+long StatusKb(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
   return -1;
 }
+// The process's peak resident set, its current one, and the peak's reset to the current size.
+long PeakKb() {
+  return StatusKb("VmHWM:");
+}
 long CurrentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
+  return StatusKb("VmRSS:");
 }
 void ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
