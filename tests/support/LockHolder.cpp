@@ -8,6 +8,8 @@
 #include <QFile>
 #include <ctime>
 
+#include "support/StandIns.h"
+
 namespace test_support {
 
 LockHolder::LockHolder(const QString& path, int hold_ms) {
@@ -24,11 +26,10 @@ LockHolder::LockHolder(const QString& path, int hold_ms) {
     if (::write(fds[1], &held, 1) != 1) ::_exit(1);
     const timespec pause{hold_ms / 1000, (hold_ms % 1000) * 1000000L};
     ::nanosleep(&pause, nullptr);
-    timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ns = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    ::close(fd);
+    // The moment is told before the lock goes, so whoever gets the lock next finds it told.
+    const qint64 ns = NowNs();
     (void)!::write(fds[1], &ns, sizeof ns);
+    ::close(fd);
     ::_exit(0);
   }
   ::close(fds[1]);
@@ -40,14 +41,6 @@ LockHolder::LockHolder(const QString& path, int hold_ms) {
 LockHolder::~LockHolder() {
   ReleasedNs();
   if (pipe_ >= 0) ::close(pipe_);
-}
-
-bool LockHolder::Ended() {
-  if (!ended_ && pid_ > 0) {
-    int status = 0;
-    ended_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
-  }
-  return ended_ || pid_ <= 0;
 }
 
 qint64 LockHolder::ReleasedNs() {

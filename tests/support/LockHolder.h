@@ -19,9 +19,7 @@ class LockHolder {
   LockHolder& operator=(const LockHolder&) = delete;
 
   bool Held() const { return held_; }
-  /// True once the child has ended (and so let go), without waiting.
-  bool Ended();
-  /// Waits for the child to end; the moment just before it let go (the stand-ins' clock).
+  /// Waits for the child to end; the moment just before it let go, on NowNs's clock.
   qint64 ReleasedNs();
 
  private:

@@ -239,13 +239,14 @@ TEST_F(UpdateRunTest, WhileAnotherRunDoesItsFileWorkTheWindowSaysSoAndRepaints) 
     form.Label1->Widget()->update();
   });
   QTimer::singleShot(700, &counter, [&] { paints_after = counter.paints; });
-  bool other_ended_first = false;
-  form.on_mirror = [&] { other_ended_first = other.Ended(); };
+  // The mirror starts after the other process let go, though that one may not have ended yet.
+  qint64 mirror_ns = -1;
+  form.on_mirror = [&] { mirror_ns = test_support::NowNs(); };
   form.SpeedButton1Click(form.SpeedButton1);
 
   EXPECT_EQ(caption_meanwhile, "Aguardando outra atualização neste computador...");
   EXPECT_GT(paints_after, paints_before);
-  EXPECT_TRUE(other_ended_first);
+  EXPECT_GT(mirror_ns, other.ReleasedNs());
   EXPECT_EQ(form.Label1->Caption(), "Verificando Arquivos .ZIP:");
   EXPECT_EQ(Names(RunsOnceStarted("KOVA8.exe")), QStringList{"KOVA8.exe"});
 }

@@ -21,14 +21,14 @@ TEST(FolderLockTest, AWaiterKeepsBeingCalledBackUntilTheOtherProcessLetsGo) {
   LockHolder other(tmp.file(".kova-update.lock"), 600);
   ASSERT_TRUE(other.Held());
   int calls = 0;
-  bool other_ended_before_ours = false;
+  qint64 ours_ns = -1;
   {
     FolderLock lock(tmp.path(), QLatin1String(platform::os::kUpdateLockName), [&] { ++calls; });
     EXPECT_TRUE(lock.Held());
-    other_ended_before_ours = other.Ended();
+    ours_ns = NowNs();
   }
   EXPECT_GT(calls, 3);
-  EXPECT_TRUE(other_ended_before_ours);
+  EXPECT_GT(ours_ns, other.ReleasedNs());
 
   // Free: got at once, nobody called back.
   calls = 0;
