@@ -35,6 +35,15 @@ uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
   return crc;
 }
 
+// Buffers of a piece or more (the decoders' dictionaries, the output pieces) come from the
+// system and go back to it when freed. Left to itself the allocator raises this threshold
+// after the first large free and keeps what the threads free afterwards, so each archive
+// would start from the last one's peak.
+void LargeBuffersFromTheSystem() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, int(kPiece)); });
+}
+
 bool ValidUtf16(const std::u16string& name) {
   for (size_t i = 0; i < name.size(); ++i) {
     const char16_t c = name[i];
@@ -90,7 +99,9 @@ ParallelReader::ParallelReader(const os::ReadOnlyFile& file, sevenzip::Container
     : file_(file),
       container_(std::move(container)),
       threads_(std::max(threads, 1)),
-      wanted_(std::move(wanted)) {}
+      wanted_(std::move(wanted)) {
+  LargeBuffersFromTheSystem();
+}
 
 ParallelReader::~ParallelReader() {
   {
