@@ -51,6 +51,8 @@ StreamDecoder::~StreamDecoder() {
 bool StreamDecoder::Init(const Coder& coder, uint64_t expected) {
   method_ = coder.method;
   expected_ = expected;
+  produced_ = 0;
+  ended_ = false;
   if (method_ == Method::kCopy) return true;
   if (method_ != Method::kLzma && method_ != Method::kLzma2) return false;
   lzma_filter filters[2] = {FilterFor(coder), {LZMA_VLI_UNKNOWN, nullptr}};
@@ -59,8 +61,9 @@ bool StreamDecoder::Init(const Coder& coder, uint64_t expected) {
   options->dict_size = ClampedDictionary(options->dict_size, expected);
   const lzma_ret r = lzma_raw_decoder(&stream_, filters);
   std::free(filters[0].options);
-  initialised_ = r == LZMA_OK;
-  return initialised_;
+  // Even a failed start may leave memory with the stream: lzma_end frees it either way.
+  initialised_ = true;
+  return r == LZMA_OK;
 }
 
 StreamDecoder::Step StreamDecoder::Run(const uint8_t** in, size_t* in_size, bool input_end,

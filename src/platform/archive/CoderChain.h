@@ -25,6 +25,8 @@ class StreamDecoder {
   StreamDecoder(const StreamDecoder&) = delete;
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
+  /// May be called again for the next stream: liblzma keeps the dictionary it has when the
+  /// size is the same, instead of making (and touching) a new one.
   bool Init(const Coder& coder, uint64_t expected);
 
   enum class Step { kMore, kDone, kError };

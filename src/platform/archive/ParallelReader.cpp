@@ -204,6 +204,8 @@ int ParallelReader::Open() {
 // Workers.
 
 void ParallelReader::Work() {
+  // One decoder for all of this thread's tasks: its dictionary is made once, not per task.
+  sevenzip::StreamDecoder decoder;
   for (;;) {
     Task* task;
     {
@@ -218,7 +220,7 @@ void ParallelReader::Work() {
       task = &tasks_[next_task_++];
       in_flight_ += task->cost;
     }
-    Decode(*task);
+    Decode(*task, decoder);
   }
 }
 
@@ -250,9 +252,8 @@ void ParallelReader::Recycle(std::vector<uint8_t>&& piece) {
   if (spare_.size() < size_t(threads_) + 2) spare_.push_back(std::move(kept));
 }
 
-void ParallelReader::Decode(Task& task) {
+void ParallelReader::Decode(Task& task, sevenzip::StreamDecoder& decoder) {
   const sevenzip::Folder& folder = container_.folders[task.folder];
-  sevenzip::StreamDecoder decoder;
   bool ok = decoder.Init(folder.coders[size_t(folder.Chain()[0])], task.out_size);
   std::vector<uint8_t> input(kReadStep);
   const uint8_t* in = input.data();

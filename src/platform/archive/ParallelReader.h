@@ -70,7 +70,7 @@ class ParallelReader : public EntrySource {
   bool PlanBlocks(size_t folder, int64_t offset, uint64_t packed, uint64_t out_size);
   void AddTask(size_t folder, int64_t offset, uint64_t packed, bool end_byte, uint64_t out_size);
   void Work();
-  void Decode(Task& task);
+  void Decode(Task& task, sevenzip::StreamDecoder& decoder);
   bool Push(Task& task, std::vector<uint8_t> piece);
   /// Pieces go back to the workers once read, so the same few buffers go round instead of
   /// one thread freeing what another allocated, which the allocator keeps.
