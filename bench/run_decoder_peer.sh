@@ -38,7 +38,7 @@ seconds() {  # wall seconds of a command, its output thrown away
   start=$(date +%s.%N)
   "$@" >/dev/null
   end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN {print b - a}' 
+  awk -v a="$start" -v b="$end" 'BEGIN {print b - a}'
 }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
@@ -59,4 +59,4 @@ done
 xz_median=$(printf '%s\n' "${xz_times[@]}" | median)
 sz_median=$(printf '%s\n' "${sz_times[@]}" | median)
 awk -v a="$xz_median" -v b="$sz_median" \
-  'BEGIN {printf "median: liblzma %.3f s, 7zz %.3f s, liblzma / 7zz %.3f\n", a, b, a / b}' 
+  'BEGIN {printf "median: liblzma %.3f s, 7zz %.3f s, liblzma / 7zz %.3f\n", a, b, a / b}'
